@@ -9,6 +9,7 @@
 
 #include "AccountDialogs.h"
 #include "AccountRegistration.h"
+#include "AppNames.h"
 #include "DevicePages.h"
 #include "Dialog_Base.h"
 #include "KVPageRegistry.h"
@@ -57,6 +58,7 @@
 #include <QFileDialog>
 #include <QFile>
 #include <QMap>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -69,26 +71,45 @@ namespace {
 
 const char kCutDialogsLanguageFile[] = VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml";
 
-// The places in the code that build a dialog frame, by the class of the content they put in it:
-// "new Dialog_Base(new X(...)" or "Dialog_Base d(x, ...)" with x made by "new X" or declared
-// "X *x" earlier in the file. A content made by a factory reads as the file that builds it.
+// The places in the code that open a window of their own, by what the checker names it. A dialog
+// frame by the class of the content it is given: "new Dialog_Base(new X(...)" or "Dialog_Base
+// d(x, ...)" with x made by "new X" or declared "X *x" earlier in the file (a content made by
+// a factory reads as the file that builds it). A dialog class of the client's own by its name,
+// and a dialog of the toolkit's (a progress window, a message box) by the toolkit's class.
 QMap<QString, QStringList> dialogSitesInCode()
 {
+    static const QRegularExpression ownDialog(
+        QStringLiteral(R"(\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+QDialog\b)"));
+    static const QRegularExpression toolkitDialog(QStringLiteral(
+        R"(\b(QProgressDialog|QMessageBox|QInputDialog|QColorDialog|QFontDialog)\b)"
+        R"((?:\s+\w+\s*\(|\s*::\s*(?:warning|critical|information|question|get\w+)\s*\()"
+        R"(|\s*>\s*\())"));
     static const QRegularExpression site(QStringLiteral(
         R"((?:\bDialog_Base\s+\w+\s*\(|\bnew\s+Dialog_Base\s*\()\s*(?:new\s+(\w+)|(\w+)))"));
     QMap<QString, QStringList> sites;
     const QDir root(QStringLiteral(VEXA_SOURCE_DIR));
-    QDirIterator it(root.filePath(QStringLiteral("src")), {QStringLiteral("*.cpp")},
-                    QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(root.filePath(QStringLiteral("src")),
+                    {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QLatin1String("/Dialog_Base.cpp")))
+        if (path.contains(QLatin1String("/Dialog_Base.")))
             continue;
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(file.readAll());
         const QString relative = root.relativeFilePath(path);
+        const auto lineOf = [&text](qsizetype at) {
+            return int(text.left(at).count(QLatin1Char('\n'))) + 1;
+        };
+        for (const QRegularExpression *window : {&ownDialog, &toolkitDialog}) {
+            for (auto m = window->globalMatch(text); m.hasNext();) {
+                const QRegularExpressionMatch found = m.next();
+                sites[found.captured(1)]
+                    << QStringLiteral("%1:%2").arg(relative).arg(lineOf(found.capturedStart()));
+            }
+        }
         for (auto m = site.globalMatch(text); m.hasNext();) {
             const QRegularExpressionMatch found = m.next();
             QString cls = found.captured(1);
@@ -118,8 +139,7 @@ QMap<QString, QStringList> dialogSitesInCode()
                 if (cls.isEmpty() || cls == QLatin1String("QWidget"))
                     cls = relative;
             }
-            const int line = int(text.left(found.capturedStart()).count(QLatin1Char('\n'))) + 1;
-            sites[cls] << QStringLiteral("%1:%2").arg(relative).arg(line);
+            sites[cls] << QStringLiteral("%1:%2").arg(relative).arg(lineOf(found.capturedStart()));
         }
     }
     return sites;
@@ -300,6 +320,32 @@ const QList<DialogEntry> &dialogEntries()
              runFramed(new Widget_Menu_OpenLog(nullptr), 1343);
              runFramed(new CAppUpdateProgress(nullptr), 1665);
          }},
+        // The toolkit's windows as the client fills them: a read or registration under way,
+        // and the questions start-up asks with a button that goes on and one that quits.
+        {"progress windows", [](Window_Main &w) {
+             for (const QString &label : {getText(4843).arg(120), getText(4696).arg(
+                                              QDir::toNativeSeparators(QDir::homePath()
+                                                                       + "/Device.xml"))}) {
+                 QProgressDialog progress(label, getText(1496), 0, 1000, &w);
+                 progress.setWindowModality(Qt::WindowModal);
+                 progress.setAutoClose(false);
+                 progress.setAutoReset(false);
+                 progress.show();
+                 QCoreApplication::processEvents();
+             }
+         }},
+        {"start-up questions", [](Window_Main &) {
+             const QString question = getText(4701).arg(QStringLiteral("workstation-2"))
+                                          .arg(4242)
+                                          .arg(QDir::toNativeSeparators(QDir::homePath()));
+             for (int goOnTextId : {4702, 4443, 5123}) {
+                 QMessageBox box(QMessageBox::Warning, appName(), question);
+                 box.addButton(getText(goOnTextId), QMessageBox::AcceptRole);
+                 box.setDefaultButton(box.addButton(getText(4444), QMessageBox::RejectRole));
+                 box.exec();
+             }
+             QMessageBox::warning(nullptr, appName(), getText(4440));
+         }},
         {"PTZ", [](Window_Main &) {
              runFramed(new Widget_MainView_PTZ, 753);
              runFramed(new Widget_MainView_PTZ_Patrol, 1056);
@@ -435,7 +481,16 @@ private slots:
     {
         QVERIFY2(!m_reached.isEmpty(), "runs after the walk over the editions");
         const QMap<QString, QStringList> sites = dialogSitesInCode();
-        QVERIFY2(sites.size() >= 30, qPrintable(QString::number(sites.size())));
+        // The scan reads every kind of place: a frame's content by its class, one made by a
+        // factory, a dialog class of the client's own and the toolkit's windows.
+        for (const char *known : {"Widget_Device_Add_Virtual", "Widget_Device_Group_Input",
+                                  "src/mainwindow/window/Window_Base.cpp",
+                                  "RemoteConfigDialogBase", "QProgressDialog", "QMessageBox"})
+            QVERIFY2(sites.contains(QLatin1String(known)), known);
+        int places = 0;
+        for (const QStringList &at : sites)
+            places += int(at.size());
+        qInfo("%lld windows in the code, opened from %d places", qlonglong(sites.size()), places);
         QStringList missed;
         for (auto it = sites.cbegin(); it != sites.cend(); ++it) {
             const QString cls = factoryContents().value(it.key(), it.key());
