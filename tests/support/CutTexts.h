@@ -4,10 +4,13 @@
 // and boxes, single-line labels and group titles. A cut text names its widget, its width and the
 // width its words need, so a failure says what to widen.
 
+#include "KVConfig.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPair>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -17,6 +20,17 @@
 #include <QWidget>
 
 namespace CutTexts {
+
+// The editions whose pages and dialogs differ in what they show, each by the company name that
+// selects it in the code (the generic one by a name no edition has) and the flag it sets.
+inline QList<QPair<QString, KVConfig::Edition>> editions()
+{
+    QList<QPair<QString, KVConfig::Edition>> list{{QStringLiteral("tarvelon"), KVConfig::Generic}};
+    for (KVConfig::Edition e :
+         {KVConfig::Castrow, KVConfig::Brenlow, KVConfig::Zdravin, KVConfig::Drisk})
+        list.append({KVConfig::companyNameOf(e), e});
+    return list;
+}
 
 // The width a button's caption is drawn in: what its style leaves inside the frame and padding
 // of a push button, beside the box of a check box or radio button, the whole contents else.

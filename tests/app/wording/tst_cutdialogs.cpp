@@ -1,9 +1,11 @@
 // Every dialog the client opens shows its texts whole at the size the client gives it, in every
-// edition: the dialogs are opened as the client opens them (its menu entries, the buttons of its
-// pages, and the entry points the pages call), each is checked the moment it is shown, and then
-// declined. Which dialogs there are is read from the code: every window built on the dialog
-// frame names the class of its content, and a content class the walk did not reach fails the
-// test with the place that builds it.
+// edition: the dialogs are opened as the client opens them (its menu entries, the buttons of
+// its pages, and the entry points the pages call), each is checked the moment it is shown,
+// every page of a dialog of several pages too, and then declined; the remote configuration
+// dialog page by page for every model of the simulated fleet. Which dialogs there are is read
+// from the code: a window built on the dialog frame names the class of its content, and a
+// window the walk did not reach fails the test with the place that opens it.
+#include "ConfigDialogWalk.h"
 #include "CutTexts.h"
 #include "DevicesTestEnv.h"
 
@@ -17,6 +19,7 @@
 #include "KvTableView.h"
 #include "LanguageTable.h"
 #include "PageRegistrations.h"
+#include "RemoteConfigDialogBase.h"
 #include "CAppUpdateProgress.h"
 #include "CheckCurrentPassword.h"
 #include "Confirm_Widget.h"
@@ -374,7 +377,6 @@ const QList<DialogEntry> &dialogEntries()
     return entries;
 }
 
-const char *const kDialogEditions[] = {"tarvelon", "Castrow", "Brenlow", "Zdravin", "Drisk"};
 
 } // namespace
 
@@ -396,16 +398,19 @@ private slots:
     void dialogsShowTextsWhole_data()
     {
         QTest::addColumn<QString>("edition");
-        for (const char *edition : kDialogEditions)
-            QTest::newRow(edition) << QString::fromLatin1(edition);
+        QTest::addColumn<int>("flag");
+        for (const auto &[name, flag] : CutTexts::editions())
+            QTest::newRow(qPrintable(name)) << name << int(flag);
     }
 
     // Each edition builds every dialog once, at the size and in the look the client gives it.
     void dialogsShowTextsWhole()
     {
         QFETCH(QString, edition);
+        QFETCH(int, flag);
         DevicesTestEnv env;
         DevicesTestEnv::setEdition(edition);
+        QVERIFY(KVConfig::instance()->isEdition(KVConfig::Edition(flag)));
         DevicePages::install();
         registerAccountPages();
         registerPages();
@@ -441,6 +446,47 @@ private slots:
               qlonglong(checker.dialogs.size()), shown, checker.texts);
         checker.cut.removeDuplicates();
         QVERIFY2(checker.cut.isEmpty(), qPrintable(checker.cut.join(QLatin1String("\n"))));
+    }
+
+    // The remote configuration dialog of every model of the simulated fleet, in every edition:
+    // every page it lists, once the page shows what its query read.
+    void everyConfigurationPage_data()
+    {
+        QTest::addColumn<QString>("edition");
+        QTest::addColumn<int>("model");
+        for (const auto &edition : CutTexts::editions()) {
+            for (int m = KVSimDevice::Dvr4; m <= KVSimDevice::OtherCamera; ++m)
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1, %2")
+                        .arg(edition.first, KVSimDevice::modelName(KVSimDevice::Model(m)))))
+                    << edition.first << m;
+        }
+    }
+
+    void everyConfigurationPage()
+    {
+        QFETCH(QString, edition);
+        QFETCH(int, model);
+        DevicesTestEnv env;
+        DevicesTestEnv::setEdition(edition);
+        ConfigDialogWalk::ModelPages pages(env.fleet, model);
+        QVERIFY(pages.device());
+        QStringList cut;
+        int checked = 0;
+        int opened = 0;
+        {
+            RemoteConfigDialogBase dialog(pages.device());
+            dialog.show();
+            opened = ConfigDialogWalk::openEveryPage(dialog.frame(), [&](int index) {
+                for (const QString &c : CutTexts::cutTexts(&dialog, &checked))
+                    cut << QStringLiteral("page %1: %2").arg(index).arg(c);
+            });
+            dialog.doCloseDialog();
+        }
+        qInfo("%d pages, %d texts checked", opened, checked);
+        QVERIFY(opened > 0);
+        cut.removeDuplicates();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // The checker finds a cut text in a dialog frame the moment it is shown, names the content

@@ -68,9 +68,9 @@ private slots:
             QCoreApplication::processEvents();
             return cutButtons(page);
         };
-        for (const char *edition : {"tarvelon", "Castrow", "Brenlow", "Zdravin", "Drisk"})
-            QTest::newRow(qPrintable(QStringLiteral("import page, %1").arg(edition)))
-                << QString::fromLatin1(edition) << importPage;
+        for (const auto &edition : CutTexts::editions())
+            QTest::newRow(qPrintable(QStringLiteral("import page, %1").arg(edition.first)))
+                << edition.first << importPage;
 
         // Every tab of the main window at the smallest size the shell opens, in every edition:
         // its labels, buttons, boxes and titles.
@@ -98,9 +98,9 @@ private slots:
                 cut << QStringLiteral("only %1 texts checked").arg(checked);
             return cut;
         };
-        for (const char *edition : {"tarvelon", "Castrow", "Brenlow", "Zdravin", "Drisk"})
-            QTest::newRow(qPrintable(QStringLiteral("main window tabs, %1").arg(edition)))
-                << QString::fromLatin1(edition) << mainPages;
+        for (const auto &edition : CutTexts::editions())
+            QTest::newRow(qPrintable(QStringLiteral("main window tabs, %1").arg(edition.first)))
+                << edition.first << mainPages;
 
         // The channel name over the recorder's live-display preview: the longest name a channel
         // takes, and one of the client's own words.
