@@ -1,5 +1,7 @@
 #include "KVFileDoor.h"
 
+#include "KVFileRefusals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -236,6 +238,7 @@ int openFolder(const QString &folder, int *error)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
+    const KVFileRefusals::Step step("open the folder", folder, why);
     if (folder.isEmpty()) {
         why = ENOENT;
         return -1;
@@ -255,6 +258,7 @@ int makeFolder(const QString &folder, int *error)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
+    const KVFileRefusals::Step step("make the folder", folder, why);
     if (folder.isEmpty()) {
         why = ENOENT;
         return -1;
@@ -384,6 +388,7 @@ int createNew(const QString &path, int *error, mode_t mode, bool readWrite)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
+    const KVFileRefusals::Step step("make the file", path, why);
     QByteArray name;
     const int folderFd = openFolderOf(path, &name, &why);
     if (folderFd < 0)
@@ -413,6 +418,7 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
+    const KVFileRefusals::Step step("write", target, why);
     *partial = Partial();
     QByteArray name;
     const int folderFd = openFolderOf(target, &name, &why);
@@ -436,6 +442,7 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
             partial->fd = fd;
             partial->name = copy;
             partial->target = name;
+            partial->targetPath = target;
             partial->replace = replace;
             why = 0;
             return true;
@@ -515,6 +522,10 @@ bool putInPlace(Partial *partial, int *error, bool *renamed)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
+    const QString target = partial->targetPath.isEmpty()
+                               ? QFile::decodeName(partial->target)
+                               : partial->targetPath;
+    const KVFileRefusals::Step step("put in place", target, why);
     if (renamed)
         *renamed = false;
     if (partial->folderFd < 0) {
@@ -567,6 +578,7 @@ bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode
 {
     int ignored = 0;
     int &why = error ? *error : ignored;
+    const KVFileRefusals::Step step("write", target, why);
     Partial partial;
     if (!createPartial(target, &partial, &why, mode))
         return false;
@@ -590,6 +602,7 @@ bool renameInPlace(const QString &from, const QString &to, int *error)
 {
     int ignored = 0;
     int &why = error ? *error : ignored;
+    const KVFileRefusals::Step step("put in place", to, why);
     QString fromFolder;
     QString toFolder;
     Partial partial;
@@ -610,6 +623,9 @@ bool setAside(const QString &from, const QString &to, int *error)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
+    // The folder's sync does not undo the move but is said as a refusal of its own.
+    int said = 0;
+    const KVFileRefusals::Step step("set aside", from, said);
     QString fromFolder;
     QString toFolder;
     QByteArray fromName;
@@ -625,8 +641,10 @@ bool setAside(const QString &from, const QString &to, int *error)
         return false;
     }
     const int folderFd = openFolder(toFolder, &why);
-    if (folderFd < 0)
+    if (folderFd < 0) {
+        said = why;
         return false;
+    }
     struct stat st;
     if (::fstatat(folderFd, fromName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         why = errno;
@@ -642,8 +660,7 @@ bool setAside(const QString &from, const QString &to, int *error)
     // The new name lives in the folder: synced, so that a power cut does not undo it. A folder
     // that cannot be synced leaves the file under one name or the other, both whole: the move
     // is done as far as the caller can know.
-    if (why == 0)
-        syncFolder(folderFd);
+    said = why == 0 ? syncFolder(folderFd) : why;
     ::close(folderFd);
     return why == 0;
 }
@@ -653,6 +670,7 @@ QString setAsideUnderFreeName(const QString &from, const QString &to,
 {
     int ignored = 0;
     int &why = error ? *error : ignored;
+    const KVFileRefusals::Step step("set aside", from, why);
     QString name = to;
     for (int n = 1; n <= 1000; ++n) {
         if (setAside(from, name, &why))
@@ -667,6 +685,8 @@ QString setAsideUnderFreeName(const QString &from, const QString &to,
 int removePartials(const QString &folder, QStringList *removed)
 {
     int error = 0;
+    // An unfinished copy that stays is no loss, but a drive that refuses is said.
+    const KVFileRefusals::Step step("tidy the folder", folder, error);
     const int folderFd = openFolder(folder, &error);
     if (folderFd < 0)
         return 0;
@@ -685,6 +705,8 @@ int removePartials(const QString &folder, QStringList *removed)
             ++count;
             if (removed)
                 removed->append(name);
+        } else if (errno != ENOENT) {
+            error = errno;
         }
     }
     ::close(folderFd);
@@ -696,6 +718,7 @@ int openOwnFile(const QString &path, int *error)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
+    const KVFileRefusals::Step step("open", path, why);
     const int fd = ::open(encoded(path).constData(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

@@ -76,6 +76,7 @@ struct Partial
     int fd = -1;
     QByteArray name;
     QByteArray target;
+    QString targetPath; // as the caller named it, for what is said of a refusal
     bool replace = true;
 };
 bool createPartial(const QString &target, Partial *partial, int *error, mode_t mode = 0600,

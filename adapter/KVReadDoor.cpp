@@ -1,6 +1,7 @@
 #include "KVReadDoor.h"
 
 #include "KVFileDoor.h"
+#include "KVFileRefusals.h"
 
 #include <QFile>
 
@@ -29,6 +30,7 @@ int openRegular(const QString &path, int *error, qint64 *size)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
+    const KVFileRefusals::Step step("open", path, why);
     if (path.isEmpty()) {
         why = ENOENT;
         return -1;

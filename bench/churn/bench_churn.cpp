@@ -340,10 +340,22 @@ int main(int argc, char **argv)
     QList<QByteArray> details;
     const bool printSamples = qEnvironmentVariableIsSet("VEXA_BENCH_CHURN_SAMPLES");
     const qint64 runMs = qint64(minutes) * 60000;
+    // Made once: the run's own records do not grow the heap it measures.
+    const qsizetype sampleCount = runMs / kSampleMs + 16;
+    samples.reserve(sampleCount);
+    heap.reserve(sampleCount);
+    if (printSamples)
+        details.reserve(sampleCount);
     const qint64 start = clock.elapsed();
     qint64 nextSample = start;
+    int journalled = 0;
     while (clock.elapsed() - start <= runMs) {
         if (clock.elapsed() >= nextSample) {
+            // The simulated devices journal every call and event they see (up to 20,000 of
+            // each, a few megabytes, for the tests that read them): theirs, not the client's,
+            // so they are emptied before each sample.
+            journalled += int(fleet->journal().size());
+            fleet->clearJournal();
             samples.append({(clock.elapsed() - start) / 60000.0, BenchResident::megabytes()});
             heap.append({samples.last().first, heapMegabytes()});
             if (printSamples)
@@ -369,6 +381,9 @@ int main(int argc, char **argv)
     const QList<QPair<double, double>> heapLastQuarter = from(heap, minutes * 0.75);
     if (secondHalf.size() < 2 || heapLastQuarter.size() < 2)
         BenchFigure::fail("%d samples", int(samples.size()));
+    // The devices were called while the run went on (the drop-outs' logins among them).
+    if (journalled == 0)
+        BenchFigure::fail("the simulated devices saw no call during the run");
     BenchFigure::print(QStringLiteral("churn %1 min, resident memory at the second half's start")
                            .arg(minutes),
                        secondHalf.first().second, "MB", BenchFigure::Kind::Other, 1);

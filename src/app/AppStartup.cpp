@@ -2,6 +2,7 @@
 
 #include "AppNames.h"
 #include "CSingleApp.h"
+#include "DatabaseLog.h"
 #include "DevicePages.h"
 #include "StartupFonts.h"
 #include "StartupLogin.h"
@@ -30,10 +31,12 @@
 #include "ToolkitMessages.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
+#include "RegularFile.h"
 #include "VexaLog.h"
 #include "Widget_Device_Group_Input.h"
 #include "AlarmsSetup.h"
 #include "LocalRecordingSetup.h"
+#include "WindowIcon.h"
 #include "Window_Main.h"
 #include "WorkerThreadSet.h"
 #include "KVLogWriter.h"
@@ -159,6 +162,8 @@ bool AppStartup::startUp(int *exitCode)
     // Before anything asks for a sound device: a session without a sound server has nothing to
     // report on the error output.
     ToolkitMessages::install();
+    // Before any database is opened: the database library takes its logger only then.
+    DatabaseLog::install();
     m_pApp = std::make_unique<CSingleApp>(m_argc, m_argv);
     if (m_pApp->isRunning() && m_pApp->raisedRunning()) {
         // The other instance has been asked to come forward by the probe itself.
@@ -261,6 +266,16 @@ void AppStartup::replayKeptLogRows()
 void AppStartup::readDefaultIni()
 {
     const QString path = programDir() + QStringLiteral("/default.ini");
+    // The settings library takes an unreadable file for an empty one: the installation's
+    // constants would silently take their defaults. Opened through the door first, which says
+    // a refusal of the drive.
+    {
+        QFile probe;
+        QString why;
+        if (!openRegularFile(probe, path, &why) && QFileInfo::exists(path))
+            qCWarning(lcFrame) << "the installation's settings" << path
+                               << "could not be read:" << why;
+    }
     m_pDefaultIni = std::make_unique<QSettings>(path, QSettings::IniFormat);
     companyName() = m_pDefaultIni
                         ->value(QStringLiteral("function-customize/company_name"),
@@ -493,7 +508,7 @@ void AppStartup::showMainWindow()
     m_pApp->setMainWindow(m_pMainWindow.get());
     Model_ServiceLocator::setMainWindow(m_pMainWindow.get());
     m_pMainWindow->setObjectName(QStringLiteral("mainwindow"));
-    m_pMainWindow->setWindowIcon(QIcon(windowIconPath()));
+    m_pMainWindow->setWindowIcon(WindowIcon::icon());
     m_pMainWindow->setWindowTitle(appName());
     m_pMainWindow->show();
 

@@ -60,9 +60,16 @@ enum TextId {
 QSet<QString> readMarker()
 {
     QSet<QString> entries;
-    QFile f(restoreMarkerFileName());
-    if (!f.open(QIODevice::ReadOnly))
+    // The client's own file, opened through the door: a refusal of the drive is said there.
+    int error = 0;
+    const int fd = KVFileDoor::openOwnFile(restoreMarkerFileName(), &error);
+    QFile f;
+    if (fd < 0)
         return entries;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return entries;
+    }
     // A handful of short lines; anything longer is not a marker this program wrote.
     const QByteArray content = f.read(4096);
     for (const QByteArray &line : content.split('\n')) {

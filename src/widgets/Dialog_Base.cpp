@@ -2,7 +2,7 @@
 
 #include "Dialog_TitleBar.h"
 #include "Widget_DialogBase.h"
-#include "AppNames.h"
+#include "WindowIcon.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -50,7 +50,7 @@ Dialog_Base::Dialog_Base(QWidget *content, const QString &title, QWidget *parent
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     setObjectName(QStringLiteral("dialog_base"));
-    setWindowIcon(QIcon(windowIconPath()));
+    setWindowIcon(WindowIcon::icon());
 
     m_pTitleBar->setTitle(title);
     setWindowTitle(title);

@@ -64,7 +64,6 @@ public:
     // The process's exit code.
     int run(int argc, char **argv)
     {
-        traceDatabase();
         installClock();
         KVSimFleet::instance()->setLoginDelay(1);
         KVTreeModel::setDriveProvider(std::shared_ptr<KVSaveDriveProvider>(
@@ -144,22 +143,6 @@ private:
     private:
         QString m_root;
     };
-
-    // What the database library itself notes (the statement a failed call aborted), marked so
-    // that it never counts as the client's own word.
-    static void traceDatabase()
-    {
-        using Config = int (*)(int, ...);
-        void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL);
-        auto config = library ? reinterpret_cast<Config>(dlsym(library, "sqlite3_config"))
-                              : nullptr;
-        constexpr int kConfigLog = 16;
-        if (config)
-            config(kConfigLog, +[](void *, int code, const char *text) {
-                std::printf("sqlite-log: %d %s\n", code, text);
-                std::fflush(stdout);
-            }, nullptr);
-    }
 
     // The toasts the client shows go to the output with its log.
     class ToastWatch : public QObject

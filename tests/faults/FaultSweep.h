@@ -211,8 +211,6 @@ public:
     // own notes.
     static bool isClientWord(const QString &line)
     {
-        if (line.startsWith(QLatin1String("sqlite-log:")))
-            return false;
         if (!line.startsWith(QLatin1String("life: ")))
             return true;
         for (const char *told : {"life: toast", "life: notice", "life: settings not saved",

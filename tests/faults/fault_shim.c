@@ -6,6 +6,8 @@
 //   VEXA_FAULT_ROOT    only paths under this folder (and descriptors opened there) count
 //   VEXA_FAULT_CALL    open, write, fsync, rename, unlink or mkdir: the kind that fails
 //   VEXA_FAULT_N       which call of that kind fails (1 = the first); 0 or unset: none
+//   VEXA_FAULT_TIMES   how many calls of that kind fail from the Nth on (default 1), as a
+//                      drive that keeps refusing
 //   VEXA_FAULT_ERRNO   ENOSPC, EIO, EFBIG or EROFS
 //   VEXA_FAULT_ARMED   1: counting from the start of the process, not only once the program
 //                      calls vexa_fault_arm(1)
@@ -39,6 +41,7 @@ static char root[PATH_MAX];
 static size_t rootLen;
 static int failKind = -1;
 static long failAt;
+static long failTimes = 1;
 static int failErrno;
 static int reportFd = -1;
 static atomic_long counts[KindCount];
@@ -98,6 +101,9 @@ __attribute__((constructor)) static void faultShimStart(void)
     }
     const char *n = getenv("VEXA_FAULT_N");
     failAt = n ? atol(n) : 0;
+    const char *times = getenv("VEXA_FAULT_TIMES");
+    if (times && atol(times) > 0)
+        failTimes = atol(times);
     failErrno = errnoNamed(getenv("VEXA_FAULT_ERRNO"));
     const char *armedFromStart = getenv("VEXA_FAULT_ARMED");
     atomic_store(&armed, armedFromStart && !strcmp(armedFromStart, "1"));
@@ -149,7 +155,7 @@ static int refuse(int kind, const char *path)
     if (!atomic_load(&armed))
         return 0;
     const long n = atomic_fetch_add(&counts[kind], 1) + 1;
-    if (kind != failKind || n != failAt)
+    if (kind != failKind || failAt <= 0 || n < failAt || n >= failAt + failTimes)
         return 0;
     atomic_fetch_add(&injected, 1);
     char line[PATH_MAX + 96];

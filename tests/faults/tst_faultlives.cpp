@@ -103,11 +103,15 @@ void TstFaultLives::injectedLivesKeepEveryRule()
         }
         return ns;
     });
-    // One life again, as a line of the output names it: "first write 259 ENOSPC".
-    const QStringList one = qEnvironmentVariable("VEXA_FAULT_ONE").split(QLatin1Char(' '),
-                                                                        Qt::SkipEmptyParts);
-    if (one.size() == 4)
-        plan = {{one.at(0), one.at(1), one.at(2).toLong(), one.at(3)}};
+    // Lives again, as lines of the output name them: "first write 259 ENOSPC; again open 3 EIO".
+    QList<FaultSweep::Injection> again;
+    for (const QString &life : qEnvironmentVariable("VEXA_FAULT_ONE").split(QLatin1Char(';'))) {
+        const QStringList one = life.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (one.size() == 4)
+            again.append({one.at(0), one.at(1), one.at(2).toLong(), one.at(3)});
+    }
+    if (!again.isEmpty())
+        plan = again;
     if (!kinds.isEmpty())
         plan.removeIf([&](const FaultSweep::Injection &i) { return !kinds.contains(i.call); });
     const int jobs = qMax(1, qEnvironmentVariableIntValue("VEXA_FAULT_JOBS"));

@@ -4,8 +4,10 @@
 // Each refused call is said in the log with the drive's reason, and a refused settings write
 // leaves the previous whole file. The child has the fault shim preloaded and arms it around the
 // step alone.
+#include "AppNames.h"
 #include "CSingleApp.h"
 #include "FaultChild.h"
+#include "UserSettings.h"
 #include "WholeIniFormat.h"
 
 #include <QCoreApplication>
@@ -69,6 +71,41 @@ int settingsChild(const QString &root, bool closing)
     return 0;
 }
 
+// The client's settings when the library cannot open the operator's file: every open of it
+// refused (the shim's VEXA_FAULT_TIMES), then a change is saved. Prints what the file holds.
+int unopenedChild()
+{
+    companyName() = QStringLiteral("tarvelon");
+    settingsAppName() = QStringLiteral("vexa/vexa");
+    const QString path = userIniFileFor(settingsAppName());
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return 30;
+    {
+        QFile ini(path);
+        if (!ini.open(QIODevice::WriteOnly) || ini.write(operatorIni()) != operatorIni().size())
+            return 31;
+    }
+    arm(1);
+    QSettings *settings = getUserSettings();
+    arm(0);
+    {
+        UserSettingsLocker locker;
+        settings->setValue(QStringLiteral("operator/added"), QStringLiteral("later"));
+    }
+    QString why;
+    std::printf("saved: %d (%s)\n", int(syncUserSettings(&why)), qPrintable(why));
+    resetUserSettings();
+    QSettings check(path, QSettings::IniFormat);
+    int kept = 0;
+    for (int i = 1; i <= kKeys; ++i)
+        kept += check.value(QStringLiteral("operator/key%1").arg(i)).toString()
+                        == QStringLiteral("value %1").arg(i)
+                    ? 1
+                    : 0;
+    std::printf("operator keys on the disk: %d\n", kept);
+    return 0;
+}
+
 // The guard of one instance, taken (`starting`) or let go at the end.
 int instanceChild(int argc, char **argv, bool starting)
 {
@@ -122,6 +159,40 @@ private slots:
         QFETCH(QString, said);
         for (const char *error : {"ENOSPC", "EIO", "EFBIG", "EROFS"})
             runOne(step, call, n, said, QString::fromLatin1(error));
+    }
+
+    // The library takes a file it cannot open for an empty one; it reads the file again before
+    // it writes, so the operator's keys stay. The refusal is said with the drive's reason.
+    void unopenedSettingsAreNotWrittenOver_data()
+    {
+        QTest::addColumn<int>("times");
+        QTest::addRow("the library's opens refused") << 2;
+        QTest::addRow("every open refused") << 1000;
+    }
+
+    void unopenedSettingsAreNotWrittenOver()
+    {
+        QFETCH(int, times);
+        for (const char *error : {"EIO", "EROFS"}) {
+            QTemporaryDir root;
+            QVERIFY(root.isValid());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(RefusalSaid::kChild), QStringLiteral("unopened"));
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("cfg")));
+            env.insert(QStringLiteral("TMPDIR"), root.path());
+            env.insert(QStringLiteral("VEXA_FAULT_TIMES"), QString::number(times));
+            const FaultChild child = FaultChild::run(env, root.path(), QStringLiteral("open"), 1,
+                                                     QString::fromLatin1(error), __FILE__);
+            const QString what = QString::fromLatin1(error) + QStringLiteral(":\n")
+                                 + child.output + QString::fromLocal8Bit(child.injected);
+            QVERIFY2(child.finished && child.exitCode == 0, qPrintable(what));
+            QVERIFY2(child.injected.contains("injected open 1 "), qPrintable(what));
+            QVERIFY2(child.output.contains(QStringLiteral("operator keys on the disk: %1")
+                                               .arg(RefusalSaid::kKeys)),
+                     qPrintable(what));
+            QVERIFY2(child.output.contains(reasonOf(QString::fromLatin1(error))),
+                     qPrintable(what));
+        }
     }
 
 private:
@@ -199,6 +270,10 @@ int main(int argc, char **argv)
     const QString step = qEnvironmentVariable(RefusalSaid::kChild);
     if (step.startsWith(QLatin1String("instance")))
         return RefusalSaid::instanceChild(argc, argv, step == QLatin1String("instance start"));
+    if (step == QLatin1String("unopened")) {
+        QCoreApplication app(argc, argv);
+        return RefusalSaid::unopenedChild();
+    }
     if (!step.isEmpty()) {
         QCoreApplication app(argc, argv);
         return RefusalSaid::settingsChild(qEnvironmentVariable("VEXA_REFUSAL_ROOT"),

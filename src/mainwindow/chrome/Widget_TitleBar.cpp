@@ -5,6 +5,7 @@
 #include "KVUsersModel.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "WindowIcon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +29,7 @@ Widget_TitleBar::Widget_TitleBar(QWidget *parent)
     setFixedHeight(30);
 
     m_pLbIcon = new QLabel;
-    const QPixmap icon(windowIconPath());
+    const QPixmap icon = WindowIcon::pixmap();
     if (!icon.isNull())
         m_pLbIcon->setPixmap(icon.scaled(24, 24, Qt::IgnoreAspectRatio, Qt::FastTransformation));
 

@@ -1,12 +1,12 @@
 #include "RemoteConfigDialogBase.h"
 
-#include "AppNames.h"
 #include "Dialog_TitleBar.h"
 #include "KVDevice.h"
 #include "KVRemovalWatch.h"
 #include "LanguageTable.h"
 #include "PageQuestion.h"
 #include "RemoteSetWidget.h"
+#include "WindowIcon.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -20,7 +20,7 @@ RemoteConfigDialogBase::RemoteConfigDialogBase(KVDevice *device, QWidget *parent
     // takes keyboard focus and stacks with the client's other windows.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setObjectName(QStringLiteral("dialog_base"));
-    setWindowIcon(QIcon(windowIconPath()));
+    setWindowIcon(WindowIcon::icon());
     setModal(true);
 
     m_pTitleBar = new Dialog_TitleBar(this);

@@ -1,0 +1,244 @@
+// A drive that refuses is said whatever the caller of the file doors makes of it: each public
+// call of the doors, and the database library's own files, refused by the preloaded shim (every
+// call of one kind while the child has it armed), says one line with the drive's reason; the
+// same refusal again within a minute says nothing more, and a file that is only absent says
+// nothing. A scan of the doors' sources finds every public call, so a new one cannot leave its
+// refusals unsaid.
+#include "DatabaseLog.h"
+#include "FaultChild.h"
+#include "KVFileDoor.h"
+#include "KVReadDoor.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+// Named: the test program compiles several test files as one.
+namespace DoorRefusals {
+
+const char kChild[] = "VEXA_DOOR_REFUSAL_CHILD";
+
+void arm(int on)
+{
+    using Arm = void (*)(int);
+    if (auto fn = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "vexa_fault_arm")))
+        fn(on);
+}
+
+bool plant(const QString &path, const QByteArray &bytes = "bytes\n")
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The step, run twice while the shim refuses every call of its kind under `root`.
+int child(const QString &step, const QString &root)
+{
+    const QString dir = root + QStringLiteral("/d");
+    if (!QDir().mkpath(dir) || !plant(dir + QStringLiteral("/file"))
+        || !plant(dir + QStringLiteral("/") + KVFileDoor::partialName(QStringLiteral("x"))))
+        return 40;
+    // The database is made before the shim is armed; the step writes a row.
+    QSqlDatabase db;
+    if (step == QLatin1String("database")) {
+        if (!DatabaseLog::install())
+            return 41;
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(dir + QStringLiteral("/rows.db"));
+        if (!db.open() || !QSqlQuery(db).exec(QStringLiteral("CREATE TABLE t (v TEXT)")))
+            return 42;
+    }
+    for (int round = 0; round < 2; ++round) {
+        const QString n = QString::number(round);
+        int error = 0;
+        arm(1);
+        if (step == QLatin1String("openFolder")) {
+            const int fd = KVFileDoor::openFolder(dir, &error);
+            if (fd >= 0)
+                ::close(fd);
+        } else if (step == QLatin1String("makeFolder")) {
+            KVFileDoor::makeFolderPath(dir + QStringLiteral("/new/a") + n, &error);
+        } else if (step == QLatin1String("createNew")) {
+            const int fd = KVFileDoor::createNew(dir + QStringLiteral("/new") + n, &error);
+            if (fd >= 0)
+                ::close(fd);
+        } else if (step == QLatin1String("writeWhole")) {
+            KVFileDoor::writeWhole(dir + QStringLiteral("/whole"), "text\n", &error);
+        } else if (step == QLatin1String("renameInPlace")) {
+            const QString made = dir + QStringLiteral("/")
+                                 + KVFileDoor::partialName(QStringLiteral("made") + n);
+            arm(0);
+            plant(made);
+            arm(1);
+            KVFileDoor::renameInPlace(made, dir + QStringLiteral("/made"), &error);
+        } else if (step == QLatin1String("setAside")) {
+            KVFileDoor::setAside(dir + QStringLiteral("/file"),
+                                 dir + QStringLiteral("/file.kept") + n, &error);
+        } else if (step == QLatin1String("removePartials")) {
+            KVFileDoor::removePartials(dir);
+        } else if (step == QLatin1String("openOwnFile")) {
+            const int fd = KVFileDoor::openOwnFile(dir + QStringLiteral("/file"), &error);
+            if (fd >= 0)
+                ::close(fd);
+        } else if (step == QLatin1String("openRegular")) {
+            const int fd = KVReadDoor::openRegular(dir + QStringLiteral("/file"), &error);
+            if (fd >= 0)
+                ::close(fd);
+        } else if (step == QLatin1String("absent")) {
+            KVReadDoor::openRegular(dir + QStringLiteral("/none"), &error);
+            KVFileDoor::openOwnFile(dir + QStringLiteral("/none"), &error);
+        } else if (step == QLatin1String("database")) {
+            QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES ('row %1')").arg(n));
+        }
+        arm(0);
+    }
+    std::printf("steps done\n");
+    return 0;
+}
+
+} // namespace DoorRefusals
+
+class TstDoorRefusals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusalIsSaidOnce_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("open a folder") << "openFolder" << "open" << "to open the folder";
+        QTest::addRow("make folders") << "makeFolder" << "mkdir" << "to make the folder";
+        QTest::addRow("make a file") << "createNew" << "open" << "to make the file";
+        QTest::addRow("write a file whole") << "writeWhole" << "write" << "to write";
+        QTest::addRow("sync a whole file") << "writeWhole" << "fsync" << "to write";
+        QTest::addRow("put a file in place") << "renameInPlace" << "rename"
+                                             << "to put in place";
+        QTest::addRow("set a file aside") << "setAside" << "rename" << "to set aside";
+        QTest::addRow("tidy a folder") << "removePartials" << "unlink" << "to tidy the folder";
+        QTest::addRow("open an own file") << "openOwnFile" << "open" << "to open";
+        QTest::addRow("open a file to read") << "openRegular" << "open" << "to open";
+        QTest::addRow("the database's journal") << "database" << "open"
+                                                << "refused the database";
+        QTest::addRow("the database's writes") << "database" << "write"
+                                               << "refused the database";
+        // Nothing refused (no folder is made): only absent.
+        QTest::addRow("a file that is not there") << "absent" << "mkdir" << QString();
+    }
+
+    void refusalIsSaidOnce()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, call);
+        QFETCH(QString, said);
+        const QList<QPair<const char *, const char *>> errors = {
+            {"EIO", "Input/output error"}, {"ENOSPC", "No space left on device"}};
+        for (const auto &[error, reason] : errors) {
+            QTemporaryDir root;
+            QVERIFY(root.isValid());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(DoorRefusals::kChild), step);
+            env.insert(QStringLiteral("VEXA_DOOR_REFUSAL_ROOT"), root.path());
+            env.insert(QStringLiteral("VEXA_FAULT_TIMES"), QStringLiteral("1000000"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            const FaultChild child = FaultChild::run(env, root.path(), call, 1,
+                                                     QString::fromLatin1(error), __FILE__);
+            const QString what = QString::fromLatin1(error) + QStringLiteral(":\n")
+                                 + child.output + QString::fromLocal8Bit(child.injected);
+            QVERIFY2(child.finished && child.exitCode == 0, qPrintable(what));
+            QVERIFY2(child.output.contains(QLatin1String("steps done")), qPrintable(what));
+            const QStringList lines = child.output.split(QLatin1Char('\n'))
+                                          .filter(QLatin1String("the drive refused"));
+            if (said.isEmpty()) {
+                QVERIFY2(lines.isEmpty(), qPrintable(what));
+                continue;
+            }
+            QVERIFY2(child.injected.contains("injected " + call.toLatin1()), qPrintable(what));
+            // Refused in both rounds, said once, with the drive's reason. The database says
+            // the refused file and the statement it aborted, each once.
+            QVERIFY2(!lines.isEmpty() && lines.size() <= (step == "database" ? 3 : 1),
+                     qPrintable(what));
+            QVERIFY2(lines.first().contains(said), qPrintable(what));
+            // The database library says it in its own words.
+            const QString all = lines.join(QLatin1Char('\n'));
+            QVERIFY2(all.contains(QLatin1String(reason))
+                         || all.contains(QLatin1String("disk I/O error"))
+                         || all.contains(QLatin1String("disk is full")),
+                     qPrintable(what));
+        }
+    }
+
+    // Every public call of the doors that can meet the drive holds the step that says it.
+    void everyDoorCallSaysItsRefusals()
+    {
+        // Calls that touch no file, or only through a call that says: with the reason.
+        const QHash<QString, QString> quiet = {
+            {"reasonText", "words only"},
+            {"folderRefusal", "judges a status it is given"},
+            {"ownFileRefusal", "judges a status it is given"},
+            {"makeFolderPath", "makeFolder says"},
+            {"replaceRefusal", "a look at a name, said by the call that asks"},
+            {"dropPartial", "removes the client's own copy after a refusal already said"},
+            {"partialName", "a name"},
+            {"isPartialName", "a name"},
+            {"setOpenWatch", "a test hook"},
+            {"setFolderSync", "a test hook"},
+            {"setRenamer", "a test hook"},
+            {"syncFolder", "called inside the calls that say"},
+        };
+        int found = 0;
+        QStringList unsaid;
+        for (const char *file : {"adapter/KVFileDoor", "adapter/KVReadDoor"}) {
+            QFile header(QStringLiteral(VEXA_SOURCE_DIR "/%1.h").arg(QLatin1String(file)));
+            QFile source(QStringLiteral(VEXA_SOURCE_DIR "/%1.cpp").arg(QLatin1String(file)));
+            QVERIFY(header.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
+            const QString declared = QString::fromUtf8(header.readAll());
+            const QString defined = QString::fromUtf8(source.readAll());
+            static const QRegularExpression call(
+                QStringLiteral("^(?:[A-Za-z_:<>]+[ *&]+)+(\\w+)\\("),
+                QRegularExpression::MultilineOption);
+            for (auto it = call.globalMatch(declared); it.hasNext();) {
+                const QString name = it.next().captured(1);
+                ++found;
+                if (quiet.contains(name))
+                    continue;
+                // The body of its definition, to the next line that closes a function.
+                const QRegularExpression def(QStringLiteral("\\n[^\\n]*\\b%1\\([^)]*\\)[^;{]*\\{")
+                                                 .arg(name));
+                const QRegularExpressionMatch m = def.match(defined);
+                const int end = m.hasMatch() ? defined.indexOf(QLatin1String("\n}\n"),
+                                                                m.capturedEnd())
+                                             : -1;
+                const QString body = end < 0 ? QString()
+                                             : defined.mid(m.capturedEnd(),
+                                                           end - m.capturedEnd());
+                if (!body.contains(QLatin1String("KVFileRefusals::Step")))
+                    unsaid << QStringLiteral("%1: %2").arg(QLatin1String(file), name);
+            }
+        }
+        QVERIFY2(found >= 20, qPrintable(QString::number(found)));
+        QVERIFY2(unsaid.isEmpty(), qPrintable(unsaid.join(QLatin1Char('\n'))));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    const QString step = qEnvironmentVariable(DoorRefusals::kChild);
+    if (!step.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return DoorRefusals::child(step, qEnvironmentVariable("VEXA_DOOR_REFUSAL_ROOT"));
+    }
+    QCoreApplication app(argc, argv);
+    TstDoorRefusals test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_doorrefusals.moc"
