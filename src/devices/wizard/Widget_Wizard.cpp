@@ -45,6 +45,15 @@ Widget_Wizard::Widget_Wizard(QWidget *parent) : Widget_DialogBase(parent)
     connect(m_pBtnCancel, &QPushButton::clicked, this, &Widget_Wizard::cancel);
     updateButtons();
     setWindowTitle(getText(1193));
+    // As wide as its steps need in the skin, never narrower than before: the import step
+    // shows one more button in some editions, and at 900 pixels its row of add buttons got
+    // less than their captions need ("Add Virtual Devic").
+    ensurePolished();
+    const QMargins margins = layout->contentsMargins();
+    const int needed = qMax(900, m_pSteps->neededWidth() + margins.left() + margins.right());
+    setMinimumWidth(needed);
+    setMaximumWidth(needed);
+    resize(needed, height());
 }
 
 void Widget_Wizard::updateButtons()

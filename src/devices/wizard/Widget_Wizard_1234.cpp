@@ -5,6 +5,7 @@
 #include "Widget_Wizard_Info.h"
 #include "Widget_Wizard_Step.h"
 
+#include <QBoxLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +37,54 @@ void Widget_Wizard_1234::showStep(int index)
 {
     emit showInfoRequest(index);
     m_pPages->setCurrentIndex(index);
+}
+
+namespace {
+
+// The width at which a row shares its room so that every item gets its size hint: a row with
+// stretch factors gives each stretched item its share of the room whatever its hint, so the
+// room must be such that the share of each is at least its hint.
+int unsqueezedWidth(QWidget *page)
+{
+    auto *row = qobject_cast<QBoxLayout *>(page->layout());
+    if (!row || (row->direction() != QBoxLayout::LeftToRight
+                 && row->direction() != QBoxLayout::RightToLeft))
+        return page->sizeHint().width();
+    const QMargins margins = row->contentsMargins();
+    int fixed = margins.left() + margins.right();
+    int totalStretch = 0;
+    int shown = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (item->isEmpty())
+            continue;
+        ++shown;
+        if (row->stretch(i) > 0)
+            totalStretch += row->stretch(i);
+        else
+            fixed += item->sizeHint().width();
+    }
+    fixed += qMax(0, shown - 1) * qMax(0, row->spacing());
+    int stretched = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (!item->isEmpty() && row->stretch(i) > 0) {
+            const int hint = item->sizeHint().width();
+            stretched = qMax(stretched, (hint * totalStretch + row->stretch(i) - 1)
+                                            / row->stretch(i));
+        }
+    }
+    return qMax(page->sizeHint().width(), fixed + stretched);
+}
+
+} // namespace
+
+int Widget_Wizard_1234::neededWidth() const
+{
+    int needed = minimumSizeHint().width();
+    for (int i = 0; i < m_pPages->count(); ++i)
+        needed = qMax(needed, unsqueezedWidth(m_pPages->widget(i)));
+    return needed;
 }
 
 int Widget_Wizard_1234::currentStep() const

@@ -19,6 +19,10 @@ public:
     Widget_Wizard_Info *infoPanel() const { return m_pInfo; }
     Widget_Wizard_ImportGroup *importPage() const { return m_pImport; }
     int currentStep() const;
+    // The width at which each of its steps gives every item its size hint, once polished: the
+    // import page lets a narrow main window squeeze it as a tab, and its columns share their
+    // room by stretch, so its own minimum and size hint both say less.
+    int neededWidth() const;
 
 signals:
     void showInfoRequest(int index);

@@ -2,6 +2,7 @@
 // with: every button of a page shows its whole caption in every edition at the smallest window
 // the shell opens, and the labels laid over a picture are as wide as the names they carry. One
 // row a place; a cut caption names its button, its width and the width its words need.
+#include "CutTexts.h"
 #include "DevicesTestEnv.h"
 #include "TextFit.h"
 
@@ -30,78 +31,8 @@ namespace {
 
 const char kCutTextsLanguageFile[] = VEXA_SOURCE_DIR "/resources/install/Language/ENU.xml";
 
-// The shown buttons of the widget whose caption needs more room than they have.
-QStringList cutButtons(const QWidget *root)
-{
-    QStringList cut;
-    for (const QPushButton *b : root->findChildren<QPushButton *>()) {
-        if (!b->isVisibleTo(root->window()) || b->text().isEmpty())
-            continue;
-        const int needs = b->sizeHint().width();
-        if (b->width() < needs)
-            cut << QStringLiteral("\"%1\" %2 px of %3").arg(b->text()).arg(b->width()).arg(needs);
-    }
-    return cut;
-}
-
-// Every shown text under root that needs more room than it has: the captions of buttons and
-// boxes, single-line labels and group titles. A text the client shortened itself (it ends in
-// an ellipsis) is cut on purpose when its tool tip holds the whole.
-QStringList cutTexts(const QWidget *root, int *checked = nullptr)
-{
-    QStringList cut;
-    const QWidget *window = root->window();
-    const auto shortenedOnPurpose = [](const QWidget *w, const QString &text) {
-        return text.endsWith(QChar(0x2026)) && !w->toolTip().isEmpty();
-    };
-    const auto where = [root](const QWidget *w) {
-        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
-                                         : w->objectName();
-    };
-    for (const QAbstractButton *b : root->findChildren<QAbstractButton *>()) {
-        if (!b->isVisibleTo(window) || b->text().isEmpty() || b->size().isEmpty()
-            || shortenedOnPurpose(b, b->text()))
-            continue;
-        const auto *tool = qobject_cast<const QToolButton *>(b);
-        if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
-            continue;
-        const int needs = b->fontMetrics().horizontalAdvance(b->text());
-        if (checked)
-            ++*checked;
-        if (b->contentsRect().width() < needs)
-            cut << QStringLiteral("%1 \"%2\" %3 px of %4")
-                       .arg(where(b), b->text())
-                       .arg(b->contentsRect().width())
-                       .arg(needs);
-    }
-    for (const QLabel *l : root->findChildren<QLabel *>()) {
-        const QString text = l->text();
-        if (!l->isVisibleTo(window) || text.isEmpty() || l->size().isEmpty() || l->wordWrap()
-            || Qt::mightBeRichText(text) || shortenedOnPurpose(l, text))
-            continue;
-        const int m = l->margin();
-        const int room = l->contentsRect().adjusted(m, m, -m, -m).width();
-        const int needs = l->fontMetrics().horizontalAdvance(text.split(QLatin1Char('\n'))
-                                                                  .first());
-        if (checked)
-            ++*checked;
-        if (room < needs)
-            cut << QStringLiteral("%1 \"%2\" %3 px of %4").arg(where(l), text).arg(room).arg(needs);
-    }
-    for (const QGroupBox *g : root->findChildren<QGroupBox *>()) {
-        if (!g->isVisibleTo(window) || g->title().isEmpty())
-            continue;
-        const int needs = g->fontMetrics().horizontalAdvance(g->title());
-        if (checked)
-            ++*checked;
-        if (g->width() < needs)
-            cut << QStringLiteral("%1 \"%2\" %3 px of %4")
-                       .arg(where(g), g->title())
-                       .arg(g->width())
-                       .arg(needs);
-    }
-    return cut;
-}
+using CutTexts::cutButtons;
+using CutTexts::cutTexts;
 
 // What a place shows, and what of it is cut (empty when nothing is).
 using Place = std::function<QStringList(QWidget *host)>;
@@ -137,9 +68,9 @@ private slots:
             QCoreApplication::processEvents();
             return cutButtons(page);
         };
-        for (const char *edition : {"tarvelon", "Castrow", "Brenlow", "Zdravin", "Drisk"})
-            QTest::newRow(qPrintable(QStringLiteral("import page, %1").arg(edition)))
-                << QString::fromLatin1(edition) << importPage;
+        for (const auto &edition : CutTexts::editions())
+            QTest::newRow(qPrintable(QStringLiteral("import page, %1").arg(edition.first)))
+                << edition.first << importPage;
 
         // Every tab of the main window at the smallest size the shell opens, in every edition:
         // its labels, buttons, boxes and titles.
@@ -167,9 +98,9 @@ private slots:
                 cut << QStringLiteral("only %1 texts checked").arg(checked);
             return cut;
         };
-        for (const char *edition : {"tarvelon", "Castrow", "Brenlow", "Zdravin", "Drisk"})
-            QTest::newRow(qPrintable(QStringLiteral("main window tabs, %1").arg(edition)))
-                << QString::fromLatin1(edition) << mainPages;
+        for (const auto &edition : CutTexts::editions())
+            QTest::newRow(qPrintable(QStringLiteral("main window tabs, %1").arg(edition.first)))
+                << edition.first << mainPages;
 
         // The channel name over the recorder's live-display preview: the longest name a channel
         // takes, and one of the client's own words.
