@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QRegularExpression>
 
 #include <cerrno>
@@ -81,6 +82,22 @@ bool sayIfOpenedToRead(const QSqlDatabase &db, const QString &path)
                                QStringLiteral("the drive refused the database %1 for writing, "
                                               "it is open to read only: %2")
                                    .arg(path, why));
+    return true;
+}
+
+bool sayIfDriveRefused(const QSqlError &error, const QString &statement)
+{
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number) & 0xff;
+    if (!number
+        || (code != SQLITE_IOERR && code != SQLITE_FULL && code != SQLITE_READONLY
+            && code != SQLITE_CANTOPEN))
+        return false;
+    // One line a minute for each kind of statement.
+    const QString verb = statement.simplified().section(QLatin1Char(' '), 0, 2);
+    KVFileRefusals::sayInWords(QStringLiteral("statement %1 ").arg(code) + verb,
+                               QStringLiteral("the drive refused the database: %1 (%2 ...)")
+                                   .arg(error.text(), verb));
     return true;
 }
 

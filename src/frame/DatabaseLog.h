@@ -3,6 +3,7 @@
 #include <QString>
 
 class QSqlDatabase;
+class QSqlError;
 struct sqlite3;
 
 // What the database library notes of its own calls. A refused write of the database's files
@@ -22,6 +23,10 @@ sqlite3 *handleOf(const QSqlDatabase &db);
 // A connection asked to read and write that the library opened to read only: the drive refused
 // the file for writing (the library falls back without a word). Said; true when so.
 bool sayIfOpenedToRead(const QSqlDatabase &db, const QString &path);
+
+// A statement the database refused: said when the drive refused it (a write the library met
+// as it ended the statement, where it notes nothing of its own). True when so.
+bool sayIfDriveRefused(const QSqlError &error, const QString &statement);
 
 // Whether a note of the library (its result code and words) tells of a drive that refused.
 bool isDriveRefusal(int code, const char *text);

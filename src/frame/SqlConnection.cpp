@@ -407,7 +407,12 @@ bool execLogged(QSqlQuery &q, const QLoggingCategory &(*category)(), const char 
 bool execPrepared(QSqlQuery &q)
 {
     // A statement whose prepare failed (a lock on the schema, say) keeps that reason.
-    return !unprepared(q) && q.exec();
+    if (unprepared(q))
+        return false;
+    if (q.exec())
+        return true;
+    DatabaseLog::sayIfDriveRefused(q.lastError(), q.lastQuery());
+    return false;
 }
 
 QString sqlErrorText(const QSqlQuery &q)
