@@ -6,8 +6,8 @@
 // heap's start-up room is therefore taken in one piece and backed by large pages, which cuts
 // the faults about tenfold. Once the start-up is over, the heap keeps steady thresholds (blocks
 // up to 32 MB from the heap, 32 MB kept at its top) and gives back the room it did not need.
-// All threads share one heap, and the pages of freed blocks go back to the system every few
-// seconds: a client whose streams keep stopping and starting keeps a flat footprint.
+// Threads share two heaps, and the pages of freed blocks in both go back to the system every
+// few seconds: a client whose streams keep stopping and starting keeps a flat footprint.
 class StartupHeap
 {
 public:

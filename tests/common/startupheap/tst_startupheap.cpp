@@ -117,7 +117,8 @@ void tst_StartupHeap::settleGivesTheRoomBack()
 
 // Streams that stop and start again (a device dropping and coming back) free their buffers on
 // threads of their own, in the middle of a heap, behind blocks that live on. Round after round
-// of that, the threads share one heap and the freed pages are held by none once given back.
+// of that, the threads share two heaps and the freed pages are held by neither once given back,
+// the second heap's top included.
 // Runs as the client does, before any other thread of the process exists: a test program's
 // watchdog thread has made a heap of its own before any test starts.
 namespace {
@@ -215,8 +216,8 @@ void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
     const int heaps = figures.at(0).toInt();
     const long resident = figures.at(1).toLong();
     const long pages = figures.at(2).toLong();
-    // However many threads came and went, they shared the one heap.
-    QCOMPARE(heaps, 1);
+    // However many threads came and went, they shared the two heaps.
+    QCOMPARE(heaps, 2);
     QVERIFY(pages > 1000);
     // A page a block's header or the allocator's own list was written on may stay.
     QVERIFY2(resident * 20 < pages,
