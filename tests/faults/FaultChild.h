@@ -8,11 +8,22 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <dlfcn.h>
+
 // This test program started again as a child with one file call failing: the preloaded shim
 // fails the nth `call` under `root` with `error` and writes what it injected to a report
 // beside `root`. `environment` carries what the child itself needs.
 struct FaultChild
 {
+    // The shim counts and fails only while armed (in a process it is preloaded into): never the
+    // files a test makes for itself.
+    static void arm(bool on)
+    {
+        using Arm = void (*)(int);
+        if (auto fn = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "vexa_fault_arm")))
+            fn(on ? 1 : 0);
+    }
+
     bool finished = false;
     bool reported = false;
     QProcess::ExitStatus status = QProcess::CrashExit;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppStartup.h"
+#include "FaultChild.h"
 #include "Dialog_Base.h"
 #include "KVGroup.h"
 #include "KVGroupChannel.h"
@@ -38,7 +39,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <dlfcn.h>
 #include <memory>
 
 // One stage of a scripted life of the client, run in a process of its own with the fault shim
@@ -188,12 +188,7 @@ private:
     }
 
     // The shim counts and fails only while armed: never the script's own files.
-    static void arm(bool on)
-    {
-        using Arm = void (*)(int);
-        if (auto fn = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "vexa_fault_arm")))
-            fn(on ? 1 : 0);
-    }
+    static void arm(bool on) { FaultChild::arm(on); }
 
     // The new password on the first start (with the installation's tree and record schedule
     // put in), the name and password at a later login; any other dialog is refused.

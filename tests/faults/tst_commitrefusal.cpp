@@ -12,18 +12,10 @@
 #include <QtTest>
 
 #include <cstdio>
-#include <dlfcn.h>
 
 namespace {
 
 const char kChild[] = "VEXA_COMMIT_CHILD";
-
-void arm(int on)
-{
-    using Arm = void (*)(int);
-    if (auto fn = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "vexa_fault_arm")))
-        fn(on);
-}
 
 int runChild()
 {
@@ -36,9 +28,9 @@ int runChild()
             || !scope.query().exec(QStringLiteral("INSERT INTO TGroup (Name, OrderNum) "
                                                   "VALUES ('kept or told', 1)")))
             return 11;
-        arm(1);
+        FaultChild::arm(1);
     }
-    arm(0);
+    FaultChild::arm(0);
     std::printf("rows: %d\n",
                 LogDbFixture::count(QStringLiteral("SELECT COUNT(*) FROM TGroup WHERE Name = "
                                                    "'kept or told'")));

@@ -18,20 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 // Named: the test program compiles several test files as one.
 namespace DoorRefusals {
 
 const char kChild[] = "VEXA_DOOR_REFUSAL_CHILD";
-
-void arm(int on)
-{
-    using Arm = void (*)(int);
-    if (auto fn = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "vexa_fault_arm")))
-        fn(on);
-}
 
 bool plant(const QString &path, const QByteArray &bytes = "bytes\n")
 {
@@ -59,7 +51,7 @@ int child(const QString &step, const QString &root)
     for (int round = 0; round < 2; ++round) {
         const QString n = QString::number(round);
         int error = 0;
-        arm(1);
+        FaultChild::arm(1);
         if (step == QLatin1String("openFolder")) {
             const int fd = KVFileDoor::openFolder(dir, &error);
             if (fd >= 0)
@@ -75,9 +67,9 @@ int child(const QString &step, const QString &root)
         } else if (step == QLatin1String("renameInPlace")) {
             const QString made = dir + QStringLiteral("/")
                                  + KVFileDoor::partialName(QStringLiteral("made") + n);
-            arm(0);
+            FaultChild::arm(0);
             plant(made);
-            arm(1);
+            FaultChild::arm(1);
             KVFileDoor::renameInPlace(made, dir + QStringLiteral("/made"), &error);
         } else if (step == QLatin1String("setAside")) {
             KVFileDoor::setAside(dir + QStringLiteral("/file"),
@@ -98,13 +90,13 @@ int child(const QString &step, const QString &root)
         } else if (step == QLatin1String("database")) {
             QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES ('row %1')").arg(n));
         } else if (step == QLatin1String("databaseOpen")) {
-            arm(0);
+            FaultChild::arm(0);
             plant(dir + QStringLiteral("/open.db"), QByteArray());
-            arm(1);
+            FaultChild::arm(1);
             SqlConnection c;
             c.openFile(dir + QStringLiteral("/open.db"));
         }
-        arm(0);
+        FaultChild::arm(0);
     }
     std::printf("steps done\n");
     return 0;

@@ -20,20 +20,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 // Named: the test program compiles several test files as one.
 namespace RefusalSaid {
 
 const char kChild[] = "VEXA_REFUSAL_CHILD";
 constexpr int kKeys = 40;
-
-void arm(int on)
-{
-    using Arm = void (*)(int);
-    if (auto fn = reinterpret_cast<Arm>(dlsym(RTLD_DEFAULT, "vexa_fault_arm")))
-        fn(on);
-}
 
 QString iniIn(const QString &root)
 {
@@ -54,13 +46,13 @@ int settingsChild(const QString &root, bool closing)
     QSettings *settings = WholeIniFormat::open(iniIn(root)).release();
     if (settings->value(QStringLiteral("operator/key1")).toString() != QLatin1String("value 1"))
         return 10;
-    arm(1);
+    FaultChild::arm(1);
     settings->setValue(QStringLiteral("operator/added"), QStringLiteral("later"));
     if (closing)
         delete settings;
     else
         QCoreApplication::processEvents();
-    arm(0);
+    FaultChild::arm(0);
     if (!closing) {
         // Before the object goes (and writes again, unrefused).
         QFile ini(iniIn(root));
@@ -85,9 +77,9 @@ int unopenedChild()
         if (!ini.open(QIODevice::WriteOnly) || ini.write(operatorIni()) != operatorIni().size())
             return 31;
     }
-    arm(1);
+    FaultChild::arm(1);
     QSettings *settings = getUserSettings();
-    arm(0);
+    FaultChild::arm(0);
     {
         UserSettingsLocker locker;
         settings->setValue(QStringLiteral("operator/added"), QStringLiteral("later"));
@@ -109,16 +101,16 @@ int unopenedChild()
 // The guard of one instance, taken (`starting`) or let go at the end.
 int instanceChild(int argc, char **argv, bool starting)
 {
-    arm(starting ? 1 : 0);
+    FaultChild::arm(starting ? 1 : 0);
     auto *app = new CSingleApp(argc, argv);
-    arm(0);
+    FaultChild::arm(0);
     if (app->isRunning() || !app->localServer())
         return 20;
     std::printf("socket: %s\n", qPrintable(app->localServer()->fullServerName()));
     std::fflush(stdout);
-    arm(starting ? 0 : 1);
+    FaultChild::arm(starting ? 0 : 1);
     delete app;
-    arm(0);
+    FaultChild::arm(0);
     return 0;
 }
 
