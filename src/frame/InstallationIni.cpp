@@ -31,8 +31,8 @@ std::unique_ptr<QSettings> open()
     const QString why = fd >= 0 ? QStringLiteral("the file could not be opened")
                                 : KVFileDoor::reasonText(error);
     KVFileRefusals::sayInWords(QStringLiteral("installation ") + file,
-                               QStringLiteral("the installation's settings %1 could not be "
-                                              "read, its constants take their defaults: %2")
+                               QStringLiteral("the drive refused the installation's settings "
+                                              "%1, its constants take their defaults: %2")
                                    .arg(file, why));
     return settings;
 }

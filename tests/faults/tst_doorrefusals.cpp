@@ -4,8 +4,10 @@
 // same refusal again within a minute says nothing more, and a file that is only absent says
 // nothing. A scan of the doors' sources finds every public call, so a new one cannot leave its
 // refusals unsaid.
+#include "AppNames.h"
 #include "DatabaseLog.h"
 #include "FaultChild.h"
+#include "InstallationIni.h"
 #include "KVFileDoor.h"
 #include "KVReadDoor.h"
 #include "SqlConnection.h"
@@ -89,6 +91,12 @@ int child(const QString &step, const QString &root)
             KVFileDoor::openOwnFile(dir + QStringLiteral("/none"), &error);
         } else if (step == QLatin1String("database")) {
             QSqlQuery(db).exec(QStringLiteral("INSERT INTO t VALUES ('row %1')").arg(n));
+        } else if (step == QLatin1String("installation")) {
+            FaultChild::arm(0);
+            programDirOverride() = dir;
+            plant(InstallationIni::path(), "[installation]\nntp_host_0=host\n");
+            FaultChild::arm(1);
+            InstallationIni::open();
         } else if (step == QLatin1String("databaseOpen")) {
             FaultChild::arm(0);
             plant(dir + QStringLiteral("/open.db"), QByteArray());
@@ -132,6 +140,9 @@ private slots:
                                                 << "refused the database" << every;
         QTest::addRow("the database's writes") << "database" << "write"
                                                << "refused the database" << every;
+        // The settings library says nothing of a file it cannot open; its reader asks the door.
+        QTest::addRow("the installation's settings") << "installation" << "open"
+                                                     << "the installation's settings" << every;
         // Refused once to read and write, the library opens the file to read only.
         QTest::addRow("the database opened to read") << "databaseOpen" << "open"
                                                      << "refused the database" << 1;
@@ -169,10 +180,11 @@ private slots:
             }
             QVERIFY2(child.injected.contains("injected " + call.toLatin1()), qPrintable(what));
             // Refused in both rounds, said once, with the drive's reason. The database says
-            // the refused file and the statement it aborted, each once.
-            QVERIFY2(!lines.isEmpty() && lines.size() <= (step == "database" ? 3 : 1),
-                     qPrintable(what));
-            QVERIFY2(lines.first().contains(said), qPrintable(what));
+            // the refused file and the statement it aborted, each once; the installation's
+            // reader the door's refusal and what it costs.
+            const int most = step == "database" ? 3 : step == "installation" ? 2 : 1;
+            QVERIFY2(!lines.isEmpty() && lines.size() <= most, qPrintable(what));
+            QVERIFY2(lines.join(QLatin1Char('\n')).contains(said), qPrintable(what));
             // The database library says it in its own words; a refusal that passed when
             // asked again has no words left to give.
             const QString all = lines.join(QLatin1Char('\n'));
