@@ -114,6 +114,13 @@ void TstFaultLives::injectedLivesKeepEveryRule()
         plan = again;
     if (!kinds.isEmpty())
         plan.removeIf([&](const FaultSweep::Injection &i) { return !kinds.contains(i.call); });
+    // A sweep taken up again, or shared between processes: only these stages, from this call on.
+    const QStringList stages = qEnvironmentVariable("VEXA_FAULT_STAGES")
+                                   .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (!stages.isEmpty())
+        plan.removeIf([&](const FaultSweep::Injection &i) { return !stages.contains(i.stage); });
+    const long fromN = qEnvironmentVariableIntValue("VEXA_FAULT_FROM_N");
+    plan.removeIf([fromN](const FaultSweep::Injection &i) { return i.n < fromN; });
     const int jobs = qMax(1, qEnvironmentVariableIntValue("VEXA_FAULT_JOBS"));
     FaultSweep s = sweep();
     s.setBaseline(m_baseline);
