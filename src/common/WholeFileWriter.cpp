@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include "KVFileRefusals.h"
 #include "VexaLog.h"
 
 #include <cerrno>
@@ -135,7 +136,10 @@ bool WholeFileWriter::drain()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            fail(n < 0 ? systemText(errno) : QString());
+            // The copy is the door's, the bytes this writer's own: said as the door says.
+            const int error = n < 0 ? errno : 0;
+            KVFileRefusals::say("write", m_path, error);
+            fail(error ? systemText(error) : QString());
             break;
         }
         at += n;
@@ -164,8 +168,11 @@ bool WholeFileWriter::commit()
     // system that reserves its blocks only when it writes them out.
     if (!failed())
         drain();
-    if (!failed() && ::fsync(m_file.fd) != 0)
-        fail(systemText(errno));
+    if (!failed() && ::fsync(m_file.fd) != 0) {
+        const int error = errno;
+        KVFileRefusals::say("write", m_path, error);
+        fail(systemText(error));
+    }
     if (failed()) {
         cancel(); // keeps the first reason
         return false;

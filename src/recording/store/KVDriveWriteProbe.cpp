@@ -1,6 +1,7 @@
 #include "KVDriveWriteProbe.h"
 
 #include "KVFileDoor.h"
+#include "RemoveOwnFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -49,7 +50,7 @@ int KVDriveWriteProbe::probe(const QString &folder)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    ::unlink(path.constData());
+    removeOwnFile(QFile::decodeName(path), "the drive's write probe");
     return error;
 }
 
