@@ -26,9 +26,11 @@ QHash<QString, qint64> g_said; // step, folder and reason -> when it was last sa
 
 qint64 now()
 {
-    static QElapsedTimer clock;
-    static const bool started = (clock.start(), true);
-    Q_UNUSED(started);
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
     return clock.elapsed();
 }
 

@@ -1,14 +1,12 @@
 #include "InstallationIni.h"
 
 #include "AppNames.h"
-#include "KVFileDoor.h"
 #include "KVFileRefusals.h"
-#include "KVReadDoor.h"
+#include "RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <unistd.h>
 
 namespace InstallationIni {
 
@@ -23,13 +21,8 @@ std::unique_ptr<QSettings> open()
     auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
     if (settings->status() == QSettings::NoError || !QFileInfo::exists(file))
         return settings;
-    // The library keeps the system's error to itself: asked again through the door.
-    int error = 0;
-    const int fd = KVReadDoor::openRegular(file, &error);
-    if (fd >= 0)
-        ::close(fd);
-    const QString why = fd >= 0 ? QStringLiteral("the file could not be opened")
-                                : KVFileDoor::reasonText(error);
+    // The library keeps the system's error to itself.
+    const QString why = readRefusalNow(file);
     KVFileRefusals::sayInWords(QStringLiteral("installation ") + file,
                                QStringLiteral("the drive refused the installation's settings "
                                               "%1, its constants take their defaults: %2")

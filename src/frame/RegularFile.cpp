@@ -39,6 +39,16 @@ bool openRegularFile(QFile &file, const QString &path, QString *why)
     return true;
 }
 
+QString readRefusalNow(const QString &path)
+{
+    int error = 0;
+    const int fd = KVReadDoor::openRegular(path, &error);
+    if (fd < 0)
+        return KVFileDoor::reasonText(error);
+    ::close(fd);
+    return QStringLiteral("refused once");
+}
+
 QString stampedName(const QString &path, const char *what)
 {
     return path + QLatin1String(what)

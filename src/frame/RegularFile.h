@@ -15,6 +15,11 @@ bool isSomethingElseThanAFile(const QString &path);
 // and anything that is not a regular file is refused. `why` receives the reason on failure.
 bool openRegularFile(QFile &file, const QString &path, QString *why = nullptr);
 
+// Why `path` cannot be opened to read, asked now through the door (which says a refusal of the
+// drive itself): for a library that met a refusal and kept the system's error to itself.
+// "refused once" when it opens now.
+QString readRefusalNow(const QString &path);
+
 // `path` + `what` + the local time as "yyyyMMdd-hhmmss": the name a file is kept under when
 // start-up puts it aside or copies it before a change.
 QString stampedName(const QString &path, const char *what);

@@ -3,9 +3,7 @@
 #include "VexaLog.h"
 
 #include "AppNames.h"
-#include "KVFileDoor.h"
 #include "KVFileRefusals.h"
-#include "KVReadDoor.h"
 #include "PublishOnce.h"
 #include "RegularFile.h"
 #include "WholeIniFormat.h"
@@ -21,8 +19,6 @@
 #include <QUuid>
 
 #include <utility>
-
-#include <unistd.h>
 
 namespace {
 
@@ -78,15 +74,10 @@ QSettings *createSettings()
         // The library could not open the file and keeps the system's error to itself: the
         // object holds none of its keys for now (the library reads the file again before it
         // writes it, so none is lost). Asked again through the door for the drive's words.
-        int error = 0;
-        const int fd = KVReadDoor::openRegular(path, &error);
-        if (fd >= 0)
-            ::close(fd);
         KVFileRefusals::sayInWords(QStringLiteral("settings ") + path,
                                    QStringLiteral("settings file %1 could not be opened, its "
                                                   "values are not in use: %2")
-                                       .arg(path, fd >= 0 ? QStringLiteral("refused once")
-                                                          : KVFileDoor::reasonText(error)));
+                                       .arg(path, readRefusalNow(path)));
     }
     if (!read.ioError.isEmpty() && QFileInfo(path).isFile()) {
         // Its bytes were not read, so nothing says they are damaged: the file stays where it
