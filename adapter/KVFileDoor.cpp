@@ -9,10 +9,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -87,22 +89,6 @@ QByteArray encoded(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Every link on the path as given, up to and with its last part, belongs to the user or root.
-int linkOfAnotherUser(const QString &absolute)
-{
-    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString at;
-    for (const QString &part : parts) {
-        at += QLatin1Char('/') + part;
-        struct stat st;
-        if (::lstat(encoded(at).constData(), &st) != 0)
-            return errno;
-        if (S_ISLNK(st.st_mode) && !trustedOwner(st.st_uid))
-            return FolderLinkOfAnotherUser;
-    }
-    return 0;
-}
-
 QString absoluteClean(const QString &path)
 {
     return QDir::cleanPath(QDir(path).absolutePath());
@@ -121,19 +107,107 @@ int parentRefusal(int folderFd)
     return 0;
 }
 
-// Opens the folder by its path after checking the links on it, its status in *st; -1 with
-// *error.
-int openChecked(const QString &folder, struct stat *st, int *error)
+// The parts of a path, in order; empty parts and "." left out.
+QList<QByteArray> pathParts(const QByteArray &path)
 {
-    if (const int link = linkOfAnotherUser(folder)) {
-        *error = link;
-        return -1;
-    }
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    QList<QByteArray> parts;
+    for (const QByteArray &part : path.split('/'))
+        if (!part.isEmpty() && part != ".")
+            parts.append(part);
+    return parts;
+}
+
+// More links than this on one walk is a loop, as the system counts it.
+constexpr int kMaxLinks = 40;
+
+// Opens the folder one part at a time, each part in the folder opened before it and never
+// through a link (O_NOFOLLOW): what is checked is what is used, however the names change in the
+// meantime. A link met on the way is opened itself, its owner judged and its text read from that
+// one descriptor, then walked in its turn; a link of another user refuses the path. The parts on
+// the way are opened only to pass (O_PATH: a folder the user may pass but not list is passed as
+// the system passes it), the last one to read. *lastIsLink tells whether the path's own last
+// part was a link. -1 with *error.
+int walkToFolder(const QString &absolute, bool *lastIsLink, int *error)
+{
+    *lastIsLink = false;
+    int at = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0) {
         *error = errno;
         return -1;
     }
+    QList<QByteArray> parts = pathParts(encoded(absolute));
+    int links = 0;
+    int why = 0;
+    while (why == 0 && !parts.isEmpty()) {
+        const QByteArray part = parts.takeFirst();
+        const int next = ::openat(at, part.constData(),
+                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0) {
+            ::close(at);
+            at = next;
+            continue;
+        }
+        if (errno != ELOOP && errno != ENOTDIR) {
+            why = errno;
+            break;
+        }
+        const int link = ::openat(at, part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (link < 0 || ::fstat(link, &st) != 0) {
+            why = errno;
+        } else if (++links > kMaxLinks) {
+            why = ELOOP;
+        } else if (S_ISDIR(st.st_mode)) {
+            // A folder again by now: opened again as a folder, never through what replaced it.
+            parts.prepend(part);
+        } else if (!S_ISLNK(st.st_mode)) {
+            why = ENOTDIR;
+        } else if (!trustedOwner(st.st_uid)) {
+            why = FolderLinkOfAnotherUser;
+        } else {
+            char text[PATH_MAX];
+            // The text of the link whose owner was judged, read through its own descriptor.
+            const ssize_t n = ::readlinkat(link, "", text, sizeof text);
+            if (n < 0 || n >= ssize_t(sizeof text)) {
+                why = n < 0 ? errno : ENAMETOOLONG;
+            } else {
+                const QByteArray target(text, int(n));
+                if (parts.isEmpty())
+                    *lastIsLink = true;
+                parts = pathParts(target) + parts;
+                if (target.startsWith('/')) {
+                    const int top = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                    if (top < 0) {
+                        why = errno;
+                    } else {
+                        ::close(at);
+                        at = top;
+                    }
+                }
+            }
+        }
+        if (link >= 0)
+            ::close(link);
+    }
+    // The folder reached, opened to read through the descriptor that reached it.
+    const int fd = why == 0 ? ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (why == 0 && fd < 0)
+        why = errno;
+    ::close(at);
+    if (fd < 0)
+        *error = why;
+    return fd;
+}
+
+// Opens the folder as walkToFolder does, its status in *st; -1 with *error.
+int openChecked(const QString &folder, struct stat *st, int *error, bool *lastIsLink = nullptr)
+{
+    bool linked = false;
+    const int fd = walkToFolder(folder, &linked, error);
+    if (lastIsLink)
+        *lastIsLink = linked;
+    if (fd < 0)
+        return -1;
     if (::fstat(fd, st) != 0) {
         *error = errno;
         ::close(fd);
@@ -265,32 +339,33 @@ int makeFolder(const QString &folder, int *error)
     }
     const QString path = absoluteClean(folder);
     struct stat st;
-    if (::lstat(encoded(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode)
-        && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && othersMayWrite(st)) {
-        // A folder of the user's own that an older version made under an open mask: closed.
-        if (::chmod(encoded(path).constData(), st.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH))
-            != 0) {
+    bool lastIsLink = false;
+    int fd = openChecked(path, &st, &why, &lastIsLink);
+    if (fd >= 0) {
+        // A folder of the user's own that an older version made under an open mask: closed,
+        // through the descriptor that was judged.
+        if (!lastIsLink && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && othersMayWrite(st)
+            && (::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH)) != 0
+                || ::fstat(fd, &st) != 0)) {
             why = errno;
+            ::close(fd);
             return -1;
         }
+        why = folderRefusal(st);
+        if (why == 0)
+            why = parentRefusal(fd);
+        return keptOrClosed(fd, why);
     }
-    int fd = openFolder(path, &why);
-    if (fd >= 0 || why != ENOENT)
-        return fd;
+    if (why != ENOENT)
+        return -1;
     const int cut = path.lastIndexOf(QLatin1Char('/'));
     const QString parent = cut <= 0 ? QStringLiteral("/") : path.left(cut);
     const QByteArray name = encoded(path.mid(cut + 1));
     if (parent == path || name.isEmpty())
         return -1;
-    int parentFd = -1;
-    struct stat up;
-    if (::stat(encoded(parent).constData(), &up) == 0) {
-        parentFd = openParentToMakeIn(parent, &why);
-    } else if (errno == ENOENT) {
+    int parentFd = openParentToMakeIn(parent, &why);
+    if (parentFd < 0 && why == ENOENT)
         parentFd = makeFolder(parent, &why);
-    } else {
-        why = errno;
-    }
     if (parentFd < 0)
         return -1;
     const bool made = ::mkdirat(parentFd, name.constData(), 0700) == 0;
@@ -690,8 +765,16 @@ int removePartials(const QString &folder, QStringList *removed)
     const int folderFd = openFolder(folder, &error);
     if (folderFd < 0)
         return 0;
-    const QStringList names =
-        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    // The names read from the folder that was judged, not from its path again.
+    QStringList names;
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR *list = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
+        while (const dirent *entry = ::readdir(list))
+            names.append(QFile::decodeName(entry->d_name));
+        ::closedir(list);
+    } else if (listFd >= 0) {
+        ::close(listFd);
+    }
     int count = 0;
     for (const QString &name : names) {
         if (!isPartialName(name))
@@ -719,8 +802,23 @@ int openOwnFile(const QString &path, int *error)
     int &why = error ? *error : ignored;
     why = 0;
     const KVFileRefusals::Step step("open", path, why);
-    const int fd = ::open(encoded(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    QString folder;
+    QByteArray name;
+    splitPath(path, &folder, &name);
+    if (path.isEmpty() || name.isEmpty()) {
+        why = ENOENT;
+        return -1;
+    }
+    // The folder walked as the writers walk it, the file opened in what was walked.
+    bool lastIsLink = false;
+    const int folderFd = walkToFolder(folder, &lastIsLink, &why);
+    if (folderFd < 0)
+        return -1;
+    const int fd = ::openat(folderFd, name.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int openWhy = errno;
+    ::close(folderFd);
+    errno = openWhy;
     if (fd < 0) {
         why = errno == ELOOP ? LinkAtName : errno;
         return -1;

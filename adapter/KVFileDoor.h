@@ -50,7 +50,10 @@ int ownFileRefusal(const struct stat &st);
 // Opens a folder to make files in (O_DIRECTORY | O_CLOEXEC), or -1 with the reason in *error.
 // The path may pass links of the user or root (the operator's own choice of folder); a link of
 // another user anywhere on it is refused, and so is a folder held in a folder of another user
-// that others may write (that user could move it away and put their own in its place).
+// that others may write (that user could move it away and put their own in its place). The
+// folder is reached one part at a time, each opened in the one before without following a link
+// (a link is judged and read through a descriptor of its own), so a name changed under the walk
+// never brings in a folder that was not judged.
 int openFolder(const QString &folder, int *error);
 
 // Makes the folder and every one missing above it, each 0700 whatever the mask, each made in the
@@ -118,9 +121,9 @@ bool isPartialName(const QString &fileName);
 // regular files of the user. The names removed in *removed. Nothing else is touched.
 int removePartials(const QString &folder, QStringList *removed = nullptr);
 
-// Opens a file the client made, to read it: not through a link, a regular file, the user's own,
-// and one no one else may write (a file of another user, or one anyone may write, is not the
-// client's to trust). O_RDONLY | O_NONBLOCK | O_CLOEXEC, or -1 with *error.
+// Opens a file the client made, to read it: in its folder reached as openFolder reaches it, not
+// through a link, a regular file, the user's own, and one no one else may write (a file of
+// another user, or one anyone may write, is not the client's to trust). O_RDONLY | O_NONBLOCK | O_CLOEXEC, or -1 with *error.
 int openOwnFile(const QString &path, int *error);
 
 // What syncs a folder after a rename (the system's fsync); tests put a probe in its place.
