@@ -1,4 +1,5 @@
 #include "QKVAdapter.h"
+#include "KVRemoteUpgradeFile.h"
 
 #include "KVSimFleet.h"
 
@@ -345,6 +346,12 @@ int QKVAdapterSetNewDevInfo(const DeviceNetworkInfo* info)
 void* QKVAdapterStartRemoteUpgrade(KVHANDLE h, const RemoteUpgradeRequest* request)
 {
     return fleet()->startUpgrade(h, request);
+}
+
+void* QKVAdapterStartRemoteUpgradeFile(void* h, const RemoteUpgradeRequest* request,
+                                       const RemoteUpgradeFile* file)
+{
+    return fleet()->startUpgrade(h, request, file ? file->fd : -1, file ? file->maxBytes : 0);
 }
 
 int QKVAdapterStopRemoteUpgrade(KVHANDLE h, void** upgrade)

@@ -345,6 +345,7 @@ void KVSimFleet::resetControls()
 {
     QMutexLocker lock(&m_mutex);
     m_controls = Controls();
+    m_upgradeBytesRead = 0;
     m_scripts.clear();
     ++m_scriptGeneration;
     m_manualScripts = false;
@@ -383,6 +384,12 @@ void KVSimFleet::setUpgradeSteps(int steps, int stepMs)
     QMutexLocker lock(&m_mutex);
     m_controls.upgradeSteps = qMax(1, steps);
     m_controls.upgradeStepMs = qMax(0, stepMs);
+}
+
+qint64 KVSimFleet::upgradeBytesRead() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_upgradeBytesRead;
 }
 
 void KVSimFleet::setUpgradeFinalStatus(int status)

@@ -105,6 +105,9 @@ public:
     void setReplyDelay(int ms);
     void setSearchInterval(int ms);
     void setUpgradeSteps(int steps, int stepMs);
+    // The bytes the devices have read of the firmware files they were sent, since the last
+    // resetControls().
+    qint64 upgradeBytesRead() const;
 
     // ---- connections
     void deviceDown(const QString& name, int code = 103);
@@ -296,7 +299,10 @@ public:
     int searchDevices(int parameter, const LanSearchRequest* request);
     int stopSearch(int parameter);
     int setNewDevInfo(const DeviceNetworkInfo* info);
-    void* startUpgrade(void* h, const RemoteUpgradeRequest* request);
+    // `fd` (>= 0): the file the caller looked at, read in place of the request's path; no more
+    // than `maxBytes` of it sent (0: no limit).
+    void* startUpgrade(void* h, const RemoteUpgradeRequest* request, int fd = -1,
+                       qint64 maxBytes = 0);
     int stopUpgrade(void* h, void** upgrade);
     int queryLog(void* h, const DeviceLogQueryRequest* request);
     void* startLocalPlay(int kind, const PlayWindowRecord* window, LocalPlayFileRecord* file);
@@ -379,6 +385,8 @@ private:
         // The firmware file, read in chunks as the device takes it in; closed by the stop.
         std::shared_ptr<QFile> file;
         qint64 size = 0;
+        // The caller's limit on the bytes sent (0: none).
+        qint64 limit = 0;
     };
     struct Stream
     {
@@ -603,6 +611,7 @@ private:
     QList<DueStep> m_dueSteps;
     QList<Connection*> m_connections;
     QList<Upgrade*> m_upgrades;
+    qint64 m_upgradeBytesRead = 0;
     // Made on the worker thread at the first FTP upgrade, a child of the engine.
     KVSimFirmwareFetch* m_firmwareFetch = nullptr;
     // Web pages by device name; each lives on the thread that first read the device's 511.

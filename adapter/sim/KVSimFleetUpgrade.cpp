@@ -22,6 +22,10 @@
 #include <QtDebug>
 
 #include <cstring>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,25 +37,38 @@ using namespace KVSimBytes;
 // Firmware upgrade
 // ---------------------------------------------------------------------------------------
 
-void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
+void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request, int lookedFd,
+                               qint64 maxBytes)
 {
     // The device takes the file in as the upgrade goes on: one it cannot read, or an empty
     // one, is refused at once. Opened before the lock, which no disk access holds up.
     std::shared_ptr<QFile> file;
-    if (request && request->path) {
+    qint64 size = 0;
+    int fd = -1;
+    if (request && lookedFd >= 0) {
+        // The file the caller looked at, through its own descriptor: whatever has the path's
+        // name by now is not read.
+        fd = ::fcntl(lookedFd, F_DUPFD_CLOEXEC, 0);
+        struct stat st;
+        if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd);
+            fd = -1;
+        }
+        size = fd >= 0 ? qint64(st.st_size) : 0;
+    } else if (request && request->path) {
         // Opened without waiting (a FIFO's open would wait for a writer) and taken only when
         // it is a regular file with bytes in it.
-        qint64 size = 0;
-        const int fd = KVReadDoor::openRegular(QString::fromUtf8(request->path), nullptr, &size);
-        if (fd >= 0 && size > 0) {
-            file = std::make_shared<QFile>();
-            if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-                file.reset();
-                ::close(fd);
-            }
-        } else if (fd >= 0) {
+        fd = KVReadDoor::openRegular(QString::fromUtf8(request->path), nullptr, &size);
+    }
+    const qint64 limit = maxBytes > 0 ? maxBytes : 0;
+    if (fd >= 0 && size > 0 && (limit == 0 || size <= limit)) {
+        file = std::make_shared<QFile>();
+        if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            file.reset();
             ::close(fd);
         }
+    } else if (fd >= 0) {
+        ::close(fd);
     }
     QMutexLocker lock(&m_mutex);
     Connection* c = liveConnection(h);
@@ -74,6 +91,7 @@ void* KVSimFleet::startUpgrade(void* h, const RemoteUpgradeRequest* request)
     u->connection = c;
     u->file = file;
     u->size = file->size();
+    u->limit = limit;
     m_upgrades.append(u);
     schedule(m_controls.upgradeStepMs, [this, u]() { upgradeStep(u, 1); });
     journalLocked(QStringLiteral("StartRemoteUpgrade"), d->name, args, u->id);
@@ -84,25 +102,35 @@ void KVSimFleet::upgradeStep(Upgrade* u, int step)
 {
     std::shared_ptr<QFile> file;
     qint64 chunk = 0;
+    qint64 limit = std::numeric_limits<qint64>::max();
     {
         QMutexLocker lock(&m_mutex);
         if (!m_upgrades.contains(u) || !u->token->alive || !u->file)
             return;
         file = u->file;
         chunk = (u->size + m_controls.upgradeSteps - 1) / m_controls.upgradeSteps;
+        if (u->limit > 0)
+            limit = u->limit;
     }
     // The stop only drops the upgrade's hold on the file, so reading it here, unlocked, is safe.
     const qint64 done = file->pos();
-    const bool end = done >= file->size();
+    // Never a byte past the caller's limit: a file grown past it breaks the upgrade there.
+    const qint64 available = qMin(file->size(), limit);
+    const bool overLimit = done >= limit && file->size() > limit;
+    const bool end = done >= available && !overLimit;
     // The step's share is taken in pieces: the device holds one piece at a time, whatever
     // the file's size.
-    const qint64 want = end ? 0 : qMin(chunk, file->size() - done);
+    const qint64 want = end ? 0 : qMin(chunk, available - done);
     qint64 taken = 0;
     while (taken < want) {
         const QByteArray piece = file->read(qMin<qint64>(want - taken, kUpgradePieceBytes));
         if (piece.isEmpty())
             break;
         taken += piece.size();
+    }
+    {
+        QMutexLocker lock(&m_mutex);
+        m_upgradeBytesRead += taken;
     }
     // A file that shrank or broke under the device fails the upgrade.
     const bool broken = !end && taken == 0;

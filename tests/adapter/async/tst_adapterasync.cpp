@@ -1,4 +1,5 @@
 #include "AdapterTestSupport.h"
+#include "KVRemoteUpgradeFile.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -53,6 +54,7 @@ private slots:
     void lanSearchThenEnd();
     void networkChange();
     void firmwareUpgrade();
+    void firmwareReadThroughTheCallersHandle();
     void deviceLogs();
 };
 
@@ -359,6 +361,43 @@ void tst_AdapterAsync::firmwareUpgrade()
     request.path = path.constData();
     fleet->failOperation(QStringLiteral("StartRemoteUpgrade"), 0);
     QVERIFY(!QKVAdapterStartRemoteUpgrade(h, &request));
+}
+
+// A caller that looked at the file hands the device that file: the device reads it through the
+// caller's descriptor whatever the path names by then, and a file over the caller's limit is
+// refused.
+void tst_AdapterAsync::firmwareReadThroughTheCallersHandle()
+{
+    KVSimFleet* fleet = KVSimFleet::instance();
+    fleet->setUpgradeSteps(4, 1);
+    EventRecorder r;
+    KVHANDLE h = loggedIn(&r, kDvr4);
+    QVERIFY(h);
+    QTemporaryDir dir;
+    const QByteArray looked = firmwareFile(dir, 1500);
+    const QByteArray other = firmwareFile(dir, 9000);
+    QFile file(QString::fromUtf8(looked));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    RemoteUpgradeRequest request;
+    request.path = other.constData();   // what the name holds now
+    request.mode = 1;
+    RemoteUpgradeFile handle;
+    handle.fd = file.handle();
+    handle.maxBytes = 2000;
+
+    // Read through the handle: 1500 bytes, not the 9000 of the name.
+    EventRecorder whole;
+    request.receiver = &whole;
+    void* upgrade = QKVAdapterStartRemoteUpgradeFile(h, &request, &handle);
+    QVERIFY(upgrade);
+    QTRY_COMPARE(whole.codes(KVSdkEvent::RemoteUpgrade).value(4), 390);
+    QCOMPARE(fleet->upgradeBytesRead(), 1500);
+    QKVAdapterStopRemoteUpgrade(h, &upgrade);
+
+    // Over the limit at the start: refused, nothing read.
+    QVERIFY(file.resize(2001));
+    QVERIFY(!QKVAdapterStartRemoteUpgradeFile(h, &request, &handle));
+    QCOMPARE(fleet->upgradeBytesRead(), 1500);
 }
 
 void tst_AdapterAsync::deviceLogs()

@@ -84,6 +84,7 @@ private slots:
     void firmwareRefusedStart();
     void firmwareFileTheDeviceCannotTake();
     void firmwareDestroyedMidUpgrade();
+    void firmwareSentIsTheFileLookedAt();
     void connectionCausesEndTheUpgrade_data();
     void connectionCausesEndTheUpgrade();
     void closingDuringUpgradeAsks_data();
@@ -275,6 +276,45 @@ void tst_UpgradePages::firmwareFileTheDeviceCannotTake()
     for (const QList<QVariant> &v : std::as_const(bar))
         values.append(v.at(0).toInt());
     QCOMPARE(values, QList<int>({25, 50, 75, 100, 0}));
+}
+
+namespace {
+QString g_giant;
+// Another program puts a giant under the chosen name once the page has looked at the file.
+void putGiantInPlace(const QString &path)
+{
+    QVERIFY(::rename(QFile::encodeName(g_giant).constData(), QFile::encodeName(path).constData())
+            == 0);
+}
+} // namespace
+
+// The limit holds for what the device is sent: a 3 GiB file put in the chosen file's place after
+// the look is never read; the device reads the 4000 bytes that were looked at.
+void tst_UpgradePages::firmwareSentIsTheFileLookedAt()
+{
+    const QString chosen = m_dir.filePath(QStringLiteral("swapped.sw"));
+    QVERIFY(writeBytes(chosen, QByteArray(4000, 'f')));
+    g_giant = m_dir.filePath(QStringLiteral("giant3.sw"));
+    {
+        QFile file(g_giant);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(3LL << 30));
+    }
+    KVSimFleet *fleet = KVSimFleet::instance();
+    fleet->setUpgradeSteps(4, 1);
+    const qint64 before = fleet->upgradeBytesRead();
+    auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
+                                                  FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    FirmwareUpdatePage::setAfterLook(&putGiantInPlace);
+    page->setChosenPath(chosen);
+    page->startButton()->click();
+    FirmwareUpdatePage::setAfterLook(nullptr);
+    QCOMPARE(QFileInfo(chosen).size(), 3LL << 30);
+    QVERIFY(page->upgradeRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(page->statusEdit()->text(), QStringLiteral("t120"), 60000);
+    QCOMPARE(fleet->upgradeBytesRead() - before, 4000);
+    QVERIFY(fleet->upgradeBytesRead() - before <= FirmwareUpdatePage::MaxFirmwareBytes);
+    QFile::remove(chosen);
 }
 
 void tst_UpgradePages::firmwareDestroyedMidUpgrade()

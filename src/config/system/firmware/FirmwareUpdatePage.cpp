@@ -2,12 +2,14 @@
 
 #include "Dialog_Base.h"
 #include "GuardedFileReader.h"
+#include "KVRemoteUpgradeFile.h"
 #include "KVSdkEvent.h"
 #include "LanguageTable.h"
 #include "PageProtocol.h"
 #include "QKVAdapter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +18,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<FirmwareUpdatePage::AfterLook> g_afterLook{nullptr};
 
 // Status code of an upgrade event and its text; 394 is progress, the others are final.
 int statusText(int code)
@@ -127,6 +133,11 @@ int FirmwareUpdatePage::upgradeMode(int deviceType, quint8 byte230)
     return deviceType == 4 ? 0 : 1;
 }
 
+void FirmwareUpdatePage::setAfterLook(AfterLook hook)
+{
+    g_afterLook = hook;
+}
+
 void FirmwareUpdatePage::setChosenPath(const QString &path)
 {
     m_path = path;
@@ -170,9 +181,13 @@ void FirmwareUpdatePage::clickedButtonStart()
     if (m_pPath->text().isEmpty() || m_upgrade)
         return;
     // The device reads the file in its own time: it is looked at first, so that a FIFO, a
-    // device or a giant is refused here with its reason instead of being sent.
+    // device or a giant is refused here with its reason instead of being sent. The device then
+    // reads the file the look opened, never the name again (another file may have it by then),
+    // and no more of it than the limit.
     const QString chosen = m_pPath->text();
-    const GuardedFileReader::Refusal refusal = GuardedFileReader::look(chosen, MaxFirmwareBytes);
+    QFile looked;
+    const GuardedFileReader::Refusal refusal =
+        GuardedFileReader::look(chosen, MaxFirmwareBytes, &looked);
     if (refusal != GuardedFileReader::Refusal::None) {
         constexpr int kFirmwareRefusedText = 5275;
         m_pProgress->hide();
@@ -182,6 +197,8 @@ void FirmwareUpdatePage::clickedButtonStart()
                                     GuardedFileReader::refusalText(refusal, MaxFirmwareBytes)));
         return;
     }
+    if (const AfterLook hook = g_afterLook.load())
+        hook(chosen);
     m_pStatus->hide();
     m_pProgress->setValue(0);
     m_pProgress->show();
@@ -192,7 +209,10 @@ void FirmwareUpdatePage::clickedButtonStart()
     request.mode = upgradeMode(m_deviceType, byte230);
     request.receiver = this;
     request.user = this;
-    m_upgrade = QKVAdapterStartRemoteUpgrade(m_loginHandle, &request);
+    RemoteUpgradeFile file;
+    file.fd = looked.handle();
+    file.maxBytes = MaxFirmwareBytes;
+    m_upgrade = QKVAdapterStartRemoteUpgradeFile(m_loginHandle, &request, &file);
     m_pProgress->hide();
     m_pStatus->show();
     if (m_upgrade) {

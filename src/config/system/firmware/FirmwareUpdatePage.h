@@ -31,6 +31,11 @@ public:
     // The upgrade mode the adapter gets for a device type and byte 230 of its information.
     static int upgradeMode(int deviceType, quint8 byte230);
 
+    // Called with the chosen path after the look opened it and before the device is handed
+    // the file: tests put another file under the name there. None by default.
+    using AfterLook = void (*)(const QString &path);
+    static void setAfterLook(AfterLook hook);
+
     QString chosenPath() const { return m_path; }
     void setChosenPath(const QString &path);
     bool upgradeRunning() const { return m_upgrade != nullptr; }
