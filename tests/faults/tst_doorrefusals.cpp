@@ -6,6 +6,7 @@
 // refusals unsaid.
 #include "AppNames.h"
 #include "DatabaseLog.h"
+#include "DoorCallScan.h"
 #include "FaultChild.h"
 #include "InstallationIni.h"
 #include "KVFileDoor.h"
@@ -199,8 +200,101 @@ private slots:
     // Every public call of the doors that can meet the drive holds the step that says it.
     void everyDoorCallSaysItsRefusals()
     {
-        // Calls that touch no file, or only through a call that says: with the reason.
-        const QHash<QString, QString> quiet = {
+        int found = 0;
+        QStringList unsaid;
+        for (const char *file : {"adapter/KVFileDoor", "adapter/KVReadDoor"}) {
+            int names = 0;
+            const QString name = QString::fromLatin1(file).section(QLatin1Char('/'), 1);
+            for (const QString &call : DoorCallScan::unsaid(text(file, ".h"), text(file, ".cpp"),
+                                                            name, quietCalls(), &names))
+                unsaid << QStringLiteral("%1: %2").arg(QLatin1String(file), call);
+            found += names;
+        }
+        QVERIFY2(found >= 20, qPrintable(QString::number(found)));
+        QVERIFY2(unsaid.isEmpty(), qPrintable(unsaid.join(QLatin1Char('\n'))));
+    }
+
+    // The scan above, tried on a copy of the door with a public call planted in every form the
+    // language offers that says nothing: each must be found.
+    void theDoorScanFindsEveryForm()
+    {
+        const QString header = text("adapter/KVFileDoor", ".h");
+        const QString source = text("adapter/KVFileDoor", ".cpp");
+        const QString close = QStringLiteral("} // namespace KVFileDoor");
+        QVERIFY(header.contains(close) && source.contains(close));
+        // Declared in the header; defined in the source unless the header holds the body.
+        const QStringList declared = {
+            "[[nodiscard]] bool plantedAttribute(const QString &path);",
+            "int plantedLines(const QString &path,\n                 int *error);",
+            "inline int plantedInline(int fd)\n{\n    return ::fsync(fd);\n}",
+            "auto plantedTrailing(const QString &path) -> int;",
+            "int plantedDefault(const QString &path, mode_t mode = mode_t(0600));",
+            "QStringList plantedParameter(const std::function<QString(int)> &name);",
+            "const QString &plantedReference();",
+            "char *plantedPointer(int fd);",
+            "extern int plantedExtern(int fd);",
+            "template <typename T> int plantedTemplate(T path);",
+            "bool writeWhole(const QString &target, int fd, int *error);",
+            "int plantedCommentOnly(const QString &path);",
+            "int plantedQuoted(const QString &path);",
+            "int plantedUndefined(const QString &path);",
+        };
+        const QStringList defined = {
+            "bool plantedAttribute(const QString &path)\n{\n    return ::unlink(path.size() ? "
+            "\"a\" : \"b\") == 0;\n}",
+            "int plantedLines(const QString &path, int *error)\n{\n    return ::rmdir(\"x\");\n}",
+            "auto plantedTrailing(const QString &path) -> int\n{\n    return ::rmdir(\"x\");\n}",
+            "int plantedDefault(const QString &path, mode_t mode)\n{\n    return ::mkdir(\"x\", "
+            "mode);\n}",
+            "QStringList plantedParameter(const std::function<QString(int)> &name)\n{\n"
+            "    ::rmdir(\"x\");\n    return {};\n}",
+            "const QString &plantedReference()\n{\n    static QString s;\n    ::sync();\n"
+            "    return s;\n}",
+            "char *plantedPointer(int fd)\n{\n    ::fsync(fd);\n    return nullptr;\n}",
+            "int plantedExtern(int fd)\n{\n    return ::fsync(fd);\n}",
+            "template <typename T> int plantedTemplate(T path)\n{\n    return ::rmdir(path);\n}",
+            "bool writeWhole(const QString &target, int fd, int *error)\n{\n"
+            "    return ::fsync(fd) == 0;\n}",
+            "int plantedCommentOnly(const QString &path)\n{\n"
+            "    // const KVFileRefusals::Step step(\"x\", path, why);\n"
+            "    return ::rmdir(\"x\");\n}",
+            "int plantedQuoted(const QString &path)\n{\n"
+            "    qInfo(\"KVFileRefusals::Step\");\n    return ::rmdir(\"x\");\n}",
+        };
+        QString plantedHeader = header;
+        plantedHeader.replace(close, declared.join(QLatin1Char('\n')) + QLatin1Char('\n') + close);
+        QString plantedSource = source;
+        plantedSource.replace(close,
+                              defined.join(QStringLiteral("\n\n")) + QLatin1Char('\n') + close);
+        int found = 0;
+        const QStringList unsaid = DoorCallScan::unsaid(plantedHeader, plantedSource,
+                                                        QStringLiteral("KVFileDoor"), quietCalls(),
+                                                        &found);
+        QStringList missed;
+        for (const char *name :
+             {"plantedAttribute", "plantedLines", "plantedInline", "plantedTrailing",
+              "plantedDefault", "plantedParameter", "plantedReference", "plantedPointer",
+              "plantedExtern", "plantedTemplate", "writeWhole", "plantedCommentOnly",
+              "plantedQuoted", "plantedUndefined"})
+            if (!unsaid.contains(QLatin1String(name)))
+                missed << QLatin1String(name);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
+        // Nothing else: the door's own calls still say, and only what was planted is found.
+        QCOMPARE(unsaid.size(), 14);
+    }
+
+private:
+    static QString text(const char *file, const char *suffix)
+    {
+        QFile f(QStringLiteral(VEXA_SOURCE_DIR "/%1%2").arg(QLatin1String(file),
+                                                            QLatin1String(suffix)));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // Calls that touch no file, or only through a call that says: with the reason.
+    static const QHash<QString, QString> &quietCalls()
+    {
+        static const QHash<QString, QString> quiet = {
             {"reasonText", "words only"},
             {"folderRefusal", "judges a status it is given"},
             {"ownFileRefusal", "judges a status it is given"},
@@ -214,38 +308,7 @@ private slots:
             {"setRenamer", "a test hook"},
             {"syncFolder", "called inside the calls that say"},
         };
-        int found = 0;
-        QStringList unsaid;
-        for (const char *file : {"adapter/KVFileDoor", "adapter/KVReadDoor"}) {
-            QFile header(QStringLiteral(VEXA_SOURCE_DIR "/%1.h").arg(QLatin1String(file)));
-            QFile source(QStringLiteral(VEXA_SOURCE_DIR "/%1.cpp").arg(QLatin1String(file)));
-            QVERIFY(header.open(QIODevice::ReadOnly) && source.open(QIODevice::ReadOnly));
-            const QString declared = QString::fromUtf8(header.readAll());
-            const QString defined = QString::fromUtf8(source.readAll());
-            static const QRegularExpression call(
-                QStringLiteral("^(?:[A-Za-z_:<>]+[ *&]+)+(\\w+)\\("),
-                QRegularExpression::MultilineOption);
-            for (auto it = call.globalMatch(declared); it.hasNext();) {
-                const QString name = it.next().captured(1);
-                ++found;
-                if (quiet.contains(name))
-                    continue;
-                // The body of its definition, to the next line that closes a function.
-                const QRegularExpression def(QStringLiteral("\\n[^\\n]*\\b%1\\([^)]*\\)[^;{]*\\{")
-                                                 .arg(name));
-                const QRegularExpressionMatch m = def.match(defined);
-                const int end = m.hasMatch() ? defined.indexOf(QLatin1String("\n}\n"),
-                                                                m.capturedEnd())
-                                             : -1;
-                const QString body = end < 0 ? QString()
-                                             : defined.mid(m.capturedEnd(),
-                                                           end - m.capturedEnd());
-                if (!body.contains(QLatin1String("KVFileRefusals::Step")))
-                    unsaid << QStringLiteral("%1: %2").arg(QLatin1String(file), name);
-            }
-        }
-        QVERIFY2(found >= 20, qPrintable(QString::number(found)));
-        QVERIFY2(unsaid.isEmpty(), qPrintable(unsaid.join(QLatin1Char('\n'))));
+        return quiet;
     }
 };
 

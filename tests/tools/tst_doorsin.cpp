@@ -99,6 +99,39 @@ const QHash<QString, QString> kOwnFiles = {
     {QStringLiteral("src/widgets/KVSkin.cpp"), QStringLiteral("the skin's style sheet")},
 };
 
+// Single statements, in files on no list, that read only what the client itself put there, or
+// no file at all: the file, a piece of the statement, and why.
+struct OwnStatement
+{
+    const char *file;
+    const char *piece;
+    const char *why;
+};
+const QList<OwnStatement> kOwnStatements = {
+    {"src/config/camera/roi/VideoRoi.cpp", "m_editor.load(box,",
+     "the region editor takes a box, no file"},
+    {"src/devices/virtual/Widget_Device_Add_Virtual.cpp", "->load(registered)",
+     "the device trees take the registered devices, no file"},
+    {"src/frame/SqlConnection.cpp", "setDatabaseName(QUrl::fromLocalFile(",
+     "the client's database in its owner-only settings folder"},
+    {"src/app/AppStartup.cpp", "m_pTranslator->load(base +",
+     "the program folder's translation for the language chosen from its own list"},
+    {"src/app/AppStartup.cpp", "openUrl(QUrl::fromLocalFile(installerPath(",
+     "the installer the client downloaded into its own folder, handed to the desktop"},
+    {"src/mainwindow/Window_Main.cpp", "return QUrl::fromLocalFile(path);",
+     "the program folder's manual, handed to the desktop"},
+    {"src/widgets/About.cpp", "programDir() + QStringLiteral(\"/window.png\")",
+     "the program folder's own picture"},
+};
+
+bool ownStatement(const QString &file, const QString &line)
+{
+    for (const OwnStatement &own : kOwnStatements)
+        if (file == QLatin1String(own.file) && line.contains(QLatin1String(own.piece)))
+            return true;
+    return false;
+}
+
 // Generic choosers: they hand a path back and read nothing; their callers are scanned.
 const QHash<QString, QString> kChoosers = {
     {QStringLiteral("src/widgets/KvFileNameProvider.cpp"), QStringLiteral("a chooser")},
@@ -178,6 +211,7 @@ class TstDoorsIn : public QObject
 private slots:
     void everyReaderGoesThroughItsDoor_data();
     void everyReaderGoesThroughItsDoor();
+    void theScanFindsEveryForm();
     void theListsNameOnlyFilesThatStillRead();
 };
 
@@ -206,19 +240,92 @@ const QList<Rule> &rules()
         {"takes dropped files",
          QRegularExpression(QStringLiteral("\\burls\\s*\\(|hasUrls|text/uri-list")), &none,
          true},
+        // The mode wherever it stands (held in a variable too); a picture, a movie or an icon
+        // made from what may be a name (not from a size, memory, the skin or another picture);
+        // a load or a file name handed to any object; a source handed to a player.
         {"opens a file to read",
          QRegularExpression(QStringLiteral(
-             "\\bQ(?:IODevice|IODeviceBase|File|FileDevice)::Read(?:Only|Write)\\b|"
-             "\\bO_RDONLY\\b|\\bO_RDWR\\b|"
-             "\\bfopen\\s*\\(|ifstream|QImageReader\\b|setSource\\s*\\(\\s*QUrl|"
-             "\\b\\w*(?:picture|pixmap|image|Picture|Pixmap|Image)\\w*\\.load\\s*\\(|"
-             "QPixmap\\s*\\(\\s*(?!iconPath\\b|size\\b|\\))[A-Za-z_][\\w.>-]*\\s*\\)")),
+             "\\b(?:QIODevice|QIODeviceBase|QFile|QFileDevice|OpenModeFlag)::Read(?:Only|Write)"
+             "\\b|\\bOpenMode(?:Flag)?\\s*[({]|\\bO_RDONLY\\b|\\bO_RDWR\\b|"
+             "\\bfopen\\s*\\(|ifstream|\\bQImageReader\\b|\\bQMovie\\b|"
+             "\\bsetSource\\s*\\(\\s*(?!std::function)|QUrl::fromLocalFile|"
+             "(?:\\.|->)\\s*(?:load|setFileName)\\s*\\((?!\\s*\\))|"
+             "\\bQ(?:Image|Pixmap|Bitmap|Icon|SvgRenderer|Picture)\\s*(?:\\w+\\s*)?[({]\\s*"
+             "(?![)}]|\":|QStringLiteral\\(\\s*\":|QLatin1String\\(\\s*\":|\\d|const\\b|Qt::|"
+             "Q(?:Size|Rect|Pixmap|Image|Icon)\\b|iconPath\\s*\\(|"
+             "[\\w.>-]*(?:[sS]ize|[wW]idth|[hH]eight|bits|data|[pP]ixmap|[iI]mage|[iI]con|"
+             "[pP]icture)\\b)")),
          &kOwnFiles, false},
         {"lets the media library open a path",
          QRegularExpression(QStringLiteral("avformat_open_input|avio_open")), &none, false},
         {"copies a file",
          QRegularExpression(QStringLiteral("QFile::copy\\b|\\.copy\\s*\\(|copyFile\\s*\\(")),
          &kOwnFiles, false},
+    };
+    return all;
+}
+} // namespace
+
+namespace {
+// The places in one file's code where the rule finds a reader without a door: each
+// "file:line what (match) without a door". *seen tells whether the rule matched at all.
+QStringList bypassesIn(const QString &file, const QString &code, const Rule &r, bool *seen)
+{
+    QStringList bypasses;
+    QRegularExpressionMatchIterator it = r.pattern.globalMatch(code);
+    *seen = it.hasNext();
+    if (!*seen || kDoorFiles.contains(file) || r.allowed->contains(file)
+        || (r.doorNamedSuffices && namesDoor(code)))
+        return bypasses;
+    const QStringList lines = code.split(QLatin1Char('\n'));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int lineNo = int(code.left(m.capturedStart()).count(QLatin1Char('\n'))) + 1;
+        if (ownStatement(file, lines.value(lineNo - 1)))
+            continue;
+        bypasses.append(QStringLiteral("%1:%2 %3 (%4) without a door")
+                            .arg(file)
+                            .arg(lineNo)
+                            .arg(QLatin1String(r.what), m.captured()));
+    }
+    return bypasses;
+}
+
+// Every form in which the language and its libraries read a file, or hand one to a library
+// that reads it, each one statement as code writes it.
+const QStringList &plantedReaders()
+{
+    static const QStringList all = {
+        "QFile f(path); f.open(QIODevice::ReadOnly);",
+        "const auto mode = QIODevice::ReadOnly;",
+        "const QIODevice::OpenMode mode = QIODevice::OpenModeFlag::ReadOnly;",
+        "file.open(QIODevice::OpenMode(1));",
+        "file.open(QIODeviceBase::ReadWrite);",
+        "int fd = ::open(path, O_RDONLY);",
+        "FILE *f = fopen(path, \"r\");",
+        "std::ifstream in(path);",
+        "QImage image(path);",
+        "const QImage shown = QImage(path).scaled(64, 64);",
+        "QPixmap pm(fileName);",
+        "label->setPixmap(QPixmap(fileName));",
+        "QBitmap mask(path);",
+        "QIcon icon(path);",
+        "button->setIcon(QIcon(fileName));",
+        "QMovie movie(path);",
+        "auto *movie = new QMovie(path);",
+        "QImageReader reader(path);",
+        "QSvgRenderer svg(path);",
+        "picture.load(path);",
+        "pm.load(path);",
+        "reader.setFileName(path);",
+        "player->setSource(url);",
+        "player.setSource(QUrl::fromLocalFile(path));",
+        "effect.setSource(QUrl::fromLocalFile(path));",
+        "QDesktopServices::openUrl(QUrl::fromLocalFile(path));",
+        "avformat_open_input(&context, path, nullptr, nullptr);",
+        "QFile::copy(a, b);",
+        "const QStringList files = QFileDialog::getOpenFileNames(this);",
+        "if (event->mimeData()->hasUrls()) take(event->mimeData()->urls());",
     };
     return all;
 }
@@ -231,27 +338,34 @@ void TstDoorsIn::everyReaderGoesThroughItsDoor()
     QStringList bypasses;
     int found = 0;
     for (const QString &file : sources()) {
-        const QString code = codeOf(QDir(sourceRoot()).filePath(file));
-        QRegularExpressionMatchIterator it = r.pattern.globalMatch(code);
-        if (!it.hasNext())
-            continue;
-        ++found;
-        if (kDoorFiles.contains(file) || r.allowed->contains(file)
-            || (r.doorNamedSuffices && namesDoor(code)))
-            continue;
-        while (it.hasNext()) {
-            const QRegularExpressionMatch m = it.next();
-            const int lineNo = code.left(m.capturedStart()).count(QLatin1Char('\n')) + 1;
-            bypasses.append(QStringLiteral("%1:%2 %3 (%4) without a door")
-                                .arg(file)
-                                .arg(lineNo)
-                                .arg(QLatin1String(r.what), m.captured()));
-        }
+        bool seen = false;
+        bypasses += bypassesIn(file, codeOf(QDir(sourceRoot()).filePath(file)), r, &seen);
+        found += seen ? 1 : 0;
     }
     QVERIFY2(bypasses.isEmpty(), qPrintable(bypasses.join(QLatin1Char('\n'))));
     // The scan saw the sources at all (a wrong root would pass everything).
     if (rule != 1)
         QVERIFY(found > 0);
+}
+
+// The scan above, tried on a file on no list with a reader planted in every form the language
+// offers: each must be found by one rule or another.
+void TstDoorsIn::theScanFindsEveryForm()
+{
+    const QString file = QStringLiteral("src/frame/PlantedReader.cpp");
+    QStringList missed;
+    for (const QString &form : plantedReaders()) {
+        const QString code = QStringLiteral("void planted()\n{\n    ") + form
+                             + QStringLiteral("\n}\n");
+        bool caught = false;
+        for (const Rule &r : rules()) {
+            bool seen = false;
+            caught = caught || !bypassesIn(file, code, r, &seen).isEmpty();
+        }
+        if (!caught)
+            missed << form;
+    }
+    QVERIFY2(missed.isEmpty(), qPrintable(QLatin1Char('\n') + missed.join(QLatin1Char('\n'))));
 }
 
 void TstDoorsIn::theListsNameOnlyFilesThatStillRead()
@@ -276,6 +390,12 @@ void TstDoorsIn::theListsNameOnlyFilesThatStillRead()
             if (!reads)
                 stale.append(it.key() + QStringLiteral(" (reads nothing)"));
         }
+    }
+    for (const OwnStatement &own : kOwnStatements) {
+        if (!codeOf(QDir(sourceRoot()).filePath(QLatin1String(own.file)))
+                 .contains(QLatin1String(own.piece)))
+            stale.append(QStringLiteral("%1: %2 (gone)").arg(QLatin1String(own.file),
+                                                             QLatin1String(own.piece)));
     }
     QVERIFY2(stale.isEmpty(), qPrintable(stale.join(QLatin1Char('\n'))));
 }

@@ -249,6 +249,7 @@ private slots:
     void everySetAsideKeepsWhatIsThere_data();
     void everySetAsideKeepsWhatIsThere();
     void everyWriterGoesThroughTheDoor();
+    void theWriterScanFindsEveryForm();
 };
 
 void TstFileDoor::hostilePlaces_data()
@@ -719,7 +720,11 @@ const QList<Door> &doors()
 {
     static const QList<Door> all{
         {R"(\bQSaveFile\b)", "the toolkit's saving file (writes through a link at its name)"},
-        {R"((\.|->)open\([^;]*\b(WriteOnly|ReadWrite|Append)\b)", "a file opened to write"},
+        // The mode wherever it stands: in the open's call, or held in a variable for it.
+        {R"(\b(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b|\bOpenMode(Flag)?\s*[({])",
+         "a file opened to write"},
+        {R"(\bO_(CREAT|WRONLY|RDWR|TRUNC|APPEND|TMPFILE)\b)",
+         "a file opened to write by the system's open"},
         {R"(\bfopen\s*\([^;]*"[wa+]|\bfopen\s*\([^;]*"r\+)", "a C file opened to write"},
         {R"(\b(open|openat)\s*\([^;]*\bO_CREAT\b)", "a file made by the system's open"},
         {R"(\bcreat\s*\()", "a file made by creat"},
@@ -740,8 +745,14 @@ const QList<Door> &doors()
         {R"(\bsetDatabaseName\s*\(|\bsqlite3_open)", "a database file opened"},
         {R"(\bQLockFile\b)", "a lock file"},
         {R"(\bQTemporary(File|Dir)\b|\bmk[sd]temp\b)", "a temporary file or folder"},
-        {R"((?<!const )\bQSettings\s+\w+\s*\([^;]*(IniFormat|format\(\))|make_unique<QSettings>|new QSettings\()",
+        // Whatever its format and however it is made; a const one only reads.
+        {R"((?<!const )\bQSettings\s+\w+\s*[;({]|\bQSettings\s*[({]|new\s+QSettings\b|)"
+         R"(make_(unique|shared)<\s*QSettings\s*>)",
          "a settings file the toolkit writes"},
+        {R"(\bQPdfWriter\b|\bQSvgGenerator\b|\bQTextDocumentWriter\b|\bsetOutputFileName\s*\()",
+         "a document written by name"},
+        {R"(QFile::resize\s*\(|(?<![\w.>])truncate\s*\(|\bmoveToTrash\s*\()",
+         "a file cut or moved by name"},
     };
     return all;
 }
@@ -749,14 +760,21 @@ const QList<Door> &doors()
 const QList<Allowed> &allowed()
 {
     static const QList<Allowed> all{
-        {"adapter/KVFileDoor.cpp", "", "the door itself"},
+        {"adapter/KVFileDoor.cpp", "| O_CREAT | O_EXCL | O_NOFOLLOW", "the door's own make"},
+        {"adapter/KVFileDoor.cpp", "::mkdirat(parentFd,", "the door's own folder"},
+        {"adapter/KVFileDoor.cpp", "::renameat2(fromFolder,", "the door's own rename"},
+        {"adapter/KVFileDoor.cpp", "::linkat(folderFd,", "the door's rename that never replaces"},
+        {"src/common/WholeFileWriter.cpp", "QIODevice::open(QIODevice::WriteOnly",
+         "the writer's device over the door's descriptor"},
+        {"src/common/WholeIniSettings.cpp", ": QSettings(",
+         "the settings object, its file written by the settings format"},
+        {"src/frame/DatabaseLog.cpp", "O_RDWR | O_CLOEXEC",
+         "asks the drive again for its words on the database's own file: writes nothing"},
         {"src/common/MiniDumper.cpp", "O_CREAT",
          "in a signal handler the door cannot run; the same flags: O_EXCL | O_NOFOLLOW"},
         {"src/common/StartupHeap.cpp", "fopen", "reads a kernel setting (\"r\")"},
         {"adapter/media/KVRecordWriter.cpp", "avformat_alloc_output_context2",
          "no name: its bytes go to the descriptor the door made"},
-        {"src/common/WholeIniFormat.cpp", "",
-         "the settings format: the toolkit's settings object writes it (its own rework)"},
         {"src/frame/UserSettings.cpp", "QSettings",
          "the settings object, in the owner-only settings folder (settings format's)"},
         {"src/frame/KVSessionFile.cpp", "QSettings",
@@ -824,6 +842,95 @@ QStringList statements(const QString &text)
     return out;
 }
 
+// Memory, not files: a data stream or a buffer opened on bytes, a local socket. Taken out of a
+// statement before it is judged, so that a file opened beside them is still seen.
+const QRegularExpression &memoryCalls()
+{
+    static const QRegularExpression calls(QStringLiteral(
+        R"(QDataStream\s*\w*\s*\(\s*&\w+\s*,\s*QIODevice(Base)?::\w+\s*\)|)"
+        R"(\b\w*[bB]uffer\w*\s*(\.|->)\s*open\s*\(\s*QIODevice(Base)?::\w+\s*\)|)"
+        R"(connectToServer\s*\([^()]*\))"));
+    return calls;
+}
+
+// Every statement of one file's text that makes or writes a file, as "file: what: statement",
+// in *found, and in *outside when no allowance names it.
+void scanWriters(const QString &file, const QString &text, QStringList *found,
+                 QStringList *outside)
+{
+    // Made once: made again for each statement they took the scan two minutes.
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> all;
+        for (const Door &door : doors())
+            all.append(QRegularExpression(QLatin1String(door.pattern)));
+        return all;
+    }();
+    for (const QString &statement : statements(text)) {
+        const QString judged = QString(statement).replace(memoryCalls(), QStringLiteral(" "));
+        for (int d = 0; d < patterns.size(); ++d) {
+            if (!patterns.at(d).match(judged).hasMatch())
+                continue;
+            const QString entry = QStringLiteral("%1: %2: %3")
+                                      .arg(file, QLatin1String(doors().at(d).what),
+                                           statement.left(120));
+            found->append(entry);
+            if (!isAllowed(file, statement))
+                outside->append(entry);
+            break;
+        }
+    }
+}
+
+// Every form in which the language and its libraries make or write a file by name, each one
+// statement as code writes it.
+const QStringList &plantedWriters()
+{
+    static const QStringList all = {
+        "QFile f(path); f.open(QIODevice::WriteOnly);",
+        "const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate;",
+        "file.open(QIODevice::OpenMode(0x0002));",
+        "file.open(QIODeviceBase::ReadWrite);",
+        "if (file.open(QFile::Append)) QDataStream(&file) << value;",
+        "QSaveFile save(path);",
+        "FILE *f = fopen(path, \"w\");",
+        "FILE *f = fopen(path, mode);",
+        "int fd = ::open(path, O_WRONLY | O_CREAT, 0600);",
+        "const int flags = O_RDWR | O_CREAT;",
+        "int fd = creat(path, 0600);",
+        "std::ofstream out(path);",
+        "std::fstream io(path);",
+        "QImageWriter writer(path);",
+        "image.save(path);",
+        "pixmap->save(fileName, \"PNG\");",
+        "QPdfWriter pdf(path);",
+        "printer.setOutputFileName(path);",
+        "QFile::copy(a, b);",
+        "QFile::rename(a, b);",
+        "dir.rename(a, b);",
+        "std::filesystem::copy_file(a, b);",
+        "QDir().mkpath(path);",
+        "::mkdir(path, 0700);",
+        "QFile::link(a, b);",
+        "::symlink(a, b);",
+        "::rename(a, b);",
+        "db.setDatabaseName(path);",
+        "sqlite3_open_v2(path, &db, flags, nullptr);",
+        "QLockFile lock(path);",
+        "QTemporaryFile tmp(path);",
+        "QSettings settings(path, QSettings::IniFormat);",
+        "QSettings settings(path, format);",
+        "QSettings settings(QStringLiteral(\"org\"), QStringLiteral(\"app\"));",
+        "QSettings settings;",
+        "auto settings = std::make_unique<QSettings>(path, format);",
+        "auto *settings = new QSettings(path, format);",
+        "QFile::resize(path, 0);",
+        "process.setStandardOutputFile(path);",
+        "avio_open(&context, path, AVIO_FLAG_WRITE);",
+        "QFile::moveToTrash(path);",
+    };
+    return all;
+}
+
 } // namespace
 
 // A scan of the sources: every place that opens a file to write, makes a file, a folder or a
@@ -846,46 +953,63 @@ void TstFileDoor::everyWriterGoesThroughTheDoor()
     const QDir root(QStringLiteral(VEXA_SOURCE_DIR));
     QStringList outside;
     QStringList found;
-    int places = 0;
-    // Made once: made again for each statement they took the scan two minutes.
-    QList<QRegularExpression> patterns;
-    for (const Door &door : doors())
-        patterns.append(QRegularExpression(QLatin1String(door.pattern)));
-    const QRegularExpression memory(
-        QStringLiteral(R"(\bQBuffer\b|\bbuffer\.open|QDataStream|connectToServer)"));
     for (const char *tree : {"src", "adapter"}) {
         QDirIterator it(root.filePath(QLatin1String(tree)), {"*.cpp", "*.h", "*.c"}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            const QString file = root.relativeFilePath(path);
             QFile source(path);
             QVERIFY(source.open(QIODevice::ReadOnly));
-            for (const QString &statement : statements(QString::fromUtf8(source.readAll()))) {
-                for (int d = 0; d < patterns.size(); ++d) {
-                    const Door &door = doors().at(d);
-                    if (!patterns.at(d).match(statement).hasMatch())
-                        continue;
-                    // Memory, not files: buffers, byte arrays and data streams on them.
-                    if (memory.match(statement).hasMatch())
-                        continue;
-                    ++places;
-                    const QString entry = QStringLiteral("%1: %2: %3")
-                                              .arg(file, QLatin1String(door.what),
-                                                   statement.left(120));
-                    found.append(entry);
-                    if (!isAllowed(file, statement))
-                        outside.append(entry);
-                    break;
-                }
-            }
+            scanWriters(root.relativeFilePath(path), QString::fromUtf8(source.readAll()), &found,
+                        &outside);
         }
     }
+    const int places = int(found.size());
     qInfo("%d places make or write a file outside the client's whole-file writer; %lld allowed",
           places, qint64(places - outside.size()));
     for (const QString &entry : std::as_const(found))
         qInfo("%s", qPrintable(entry));
     QVERIFY2(outside.isEmpty(), qPrintable("\n" + outside.join(QLatin1Char('\n'))));
+}
+
+// The scan above, tried on copies of the scanned files with a writer planted in every form the
+// language offers: in a file on no list, and in every file an allowance names (no allowance
+// covers a whole file: each names the statements it lets through). Each must be found.
+void TstFileDoor::theWriterScanFindsEveryForm()
+{
+    QMap<QString, QStringList> allowances;
+    for (const Allowed &a : allowed()) {
+        QVERIFY2(*a.pattern, a.file);
+        allowances[QLatin1String(a.file)].append(QLatin1String(a.pattern));
+    }
+    allowances.insert(QStringLiteral("src/frame/PlantedWriter.cpp"), {});
+    QStringList missed;
+    int planted = 0;
+    for (auto it = allowances.cbegin(); it != allowances.cend(); ++it) {
+        QFile source(QStringLiteral(VEXA_SOURCE_DIR "/") + it.key());
+        const QString text = source.open(QIODevice::ReadOnly)
+                                 ? QString::fromUtf8(source.readAll())
+                                 : QString();
+        for (const QString &form : plantedWriters()) {
+            // A form an allowance of the file names is let through there by design.
+            if (std::any_of(it.value().cbegin(), it.value().cend(),
+                            [&form](const QString &p) { return form.contains(p); }))
+                continue;
+            ++planted;
+            QStringList found;
+            QStringList outside;
+            scanWriters(it.key(), text + QStringLiteral("\nvoid planted()\n{\n    ") + form
+                                      + QStringLiteral("\n}\n"),
+                        &found, &outside);
+            const QString simplified = form.simplified();
+            if (std::none_of(outside.cbegin(), outside.cend(), [&](const QString &entry) {
+                    return entry.endsWith(simplified.left(120));
+                }))
+                missed << it.key() + QStringLiteral(": ") + form;
+        }
+    }
+    QVERIFY(planted > plantedWriters().size() * 10);
+    QVERIFY2(missed.isEmpty(), qPrintable(QLatin1Char('\n') + missed.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TstFileDoor)
