@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FaultOracle.h"
+#include "LibraryCalls.h"
 #include "ProgramDir.h"
 
 #include <QDir>
@@ -51,6 +52,11 @@ public:
         QString notes;
         // Said, but not in the drive's or the database's words.
         bool saidWithoutReason = false;
+        // The stack that made the injected call, innermost first (the injector's own frames
+        // included).
+        QStringList injectedStack;
+        // Unsaid, and a library call LibraryCalls lists: what it is; null otherwise.
+        const LibraryCalls::Call *unsaidLibraryCall = nullptr;
         // Each stage's output, in the form lines are compared in (FaultSweep::lineForm).
         QMap<QString, QSet<QString>> lines;
     };
@@ -115,6 +121,8 @@ public:
                 env.insert(QStringLiteral("VEXA_FAULT_CALL"), injection.call);
                 env.insert(QStringLiteral("VEXA_FAULT_N"), QString::number(injection.n));
                 env.insert(QStringLiteral("VEXA_FAULT_ERRNO"), injection.error);
+                // The stack of the refused call: an unsaid refusal is judged by who made it.
+                env.insert(QStringLiteral("VEXA_FAULT_TRACE"), QStringLiteral("1"));
             }
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
@@ -149,12 +157,20 @@ public:
                 const auto m = hit.match(reported);
                 if (m.hasMatch()) {
                     life.injectedPath = QDir(root).relativeFilePath(m.captured(1));
+                    life.injectedStack = stackAfter(reported, m.capturedEnd());
                     const QSet<QString> added = seen - m_baseline.value(stage);
-                    if (added.isEmpty())
-                        life.breaches << QStringLiteral("%1: the refusal was not said")
-                                             .arg(stage);
-                    else if (!said(out, injection.error))
+                    if (added.isEmpty()) {
+                        life.unsaidLibraryCall = LibraryCalls::match(
+                            injection.call, life.injectedStack, QFileInfo(m.captured(1)).isDir());
+                        if (!life.unsaidLibraryCall)
+                            life.breaches << QStringLiteral("%1: the refusal was not said (%2)")
+                                                 .arg(stage, LibraryCalls::callerFrames(
+                                                                 life.injectedStack)
+                                                                 .mid(0, 4)
+                                                                 .join(QStringLiteral(" < ")));
+                    } else if (!said(out, injection.error)) {
                         life.saidWithoutReason = true;
+                    }
                 }
             }
             if (stage == QLatin1String("check") && !out.contains(QLatin1String("main window")))
@@ -256,6 +272,21 @@ private:
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The frames the injector wrote after its line at `from`: each up to the next line that is
+    // not a frame.
+    static QStringList stackAfter(const QString &report, qsizetype from)
+    {
+        QStringList frames;
+        const QStringList lines = report.mid(from).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("injected "))
+                || line.startsWith(QLatin1String("counts ")))
+                break;
+            frames.append(line.trimmed());
+        }
+        return frames;
     }
 
     static void readCounts(const QString &report, QMap<QString, long> *counts)

@@ -124,19 +124,40 @@ __attribute__((destructor)) static void faultShimEnd(void)
     say(line);
 }
 
+static char *fdPath(int fd, char *buf, size_t size);
+
+static int underRootPath(const char *path)
+{
+    return !strncmp(path, root, rootLen) && (path[rootLen] == '/' || path[rootLen] == 0);
+}
+
+// A path relative to a folder descriptor counts when the folder lies under the root, or when the
+// path leads into it from above: a folder walked to one part at a time (openat from "/") reaches
+// the root's files through descriptors opened outside it.
 static int pathUnder(int dirfd, const char *path)
 {
     if (!rootLen || !path)
         return 0;
-    if (path[0] != '/') {
-        if (dirfd != AT_FDCWD)
-            return dirfd >= 0 && dirfd < MAX_FDS && atomic_load(&underRoot[dirfd]);
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd))
+    if (path[0] == '/')
+        return underRootPath(path);
+    char base[PATH_MAX];
+    if (dirfd == AT_FDCWD) {
+        if (!getcwd(base, sizeof base))
             return 0;
-        return !strncmp(cwd, root, rootLen) && (cwd[rootLen] == '/' || cwd[rootLen] == 0);
+    } else {
+        if (dirfd < 0 || dirfd >= MAX_FDS)
+            return 0;
+        if (atomic_load(&underRoot[dirfd]))
+            return 1;
+        fdPath(dirfd, base, sizeof base);
+        if (!base[0])
+            return 0;
     }
-    return !strncmp(path, root, rootLen) && (path[rootLen] == '/' || path[rootLen] == 0);
+    if (underRootPath(base))
+        return 1;
+    char joined[PATH_MAX * 2 + 2];
+    snprintf(joined, sizeof joined, "%s/%s", strcmp(base, "/") ? base : "", path);
+    return underRootPath(joined);
 }
 
 static int fdUnder(int fd)

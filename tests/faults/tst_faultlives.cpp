@@ -6,6 +6,7 @@
 // each kind in each stage; `make faults` runs every call (VEXA_FAULT_SWEEP=full).
 #include "FaultLife.h"
 #include "FaultSweep.h"
+#include "LibraryCalls.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@ class TstFaultLives : public QObject
 
 private slots:
     void initTestCase();
+    void libraryCallsAreKnownByTheirStack_data();
+    void libraryCallsAreKnownByTheirStack();
     void cleanLifeKeepsEveryRule();
     void injectedLivesKeepEveryRule();
 
@@ -31,10 +34,15 @@ private:
     }
     static void print(const FaultSweep::Life &life)
     {
-        std::printf("life %s%s%s%s: %s%s\n", qPrintable(life.injection.name()),
+        const QString listed = life.unsaidLibraryCall
+                                   ? QStringLiteral(" (unsaid by a library, as listed: %1)")
+                                         .arg(QLatin1String(life.unsaidLibraryCall->what))
+                                   : QString();
+        std::printf("life %s%s%s%s%s: %s%s\n", qPrintable(life.injection.name()),
                     life.injectedPath.isEmpty() ? "" : " on ",
                     qPrintable(life.injectedPath),
                     life.saidWithoutReason ? " (said without the drive's reason)" : "",
+                    qPrintable(listed),
                     life.breaches.isEmpty() ? "kept every rule" : "BREACH ",
                     qPrintable(life.breaches.join(QStringLiteral("; "))));
         std::fflush(stdout);
@@ -54,6 +62,49 @@ void TstFaultLives::initTestCase()
         m_scratch.setAutoRemove(false);
         std::printf("lives kept in %s\n", qPrintable(m_scratch.path()));
     }
+}
+
+void TstFaultLives::libraryCallsAreKnownByTheirStack_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("stack");
+    QTest::addColumn<bool>("onFolder");
+    QTest::addColumn<bool>("listed");
+    const QString shim = QStringLiteral("/b/libvexa_faultshim.so(+0x1a2b)[0x7f0000001a2b]");
+    const QString sqlite = QStringLiteral("/lib/libsqlite3.so.0(+0x3c0f5)[0x7f000003c0f5]");
+    const QString client = QStringLiteral("/b/tests_faults(+0x2f00)[0x5500002f00]");
+    QTest::newRow("the database library syncs its folder")
+        << "fsync" << QStringList{shim, shim, sqlite, sqlite, client} << true << true;
+    QTest::newRow("the database library syncs its file")
+        << "fsync" << QStringList{shim, shim, sqlite, client} << false << false;
+    QTest::newRow("the database library writes")
+        << "write" << QStringList{shim, sqlite, client} << false << false;
+    QTest::newRow("the client syncs a folder")
+        << "fsync" << QStringList{shim, client, sqlite} << true << false;
+    QTest::newRow("no stack") << "fsync" << QStringList{shim} << true << false;
+    const QString lock =
+        QStringLiteral("/lib/libQt6Core.so.6(_ZN9QLockFile7tryLockEi+0x6c2)[0x1]");
+    const QString sync = QStringLiteral("/lib/libQt6Core.so.6(_ZN9QSettings4syncEv+0xe)[0x2]");
+    const QString qtInner = QStringLiteral("/lib/libQt6Core.so.6(+0x2b545f)[0x3]");
+    QTest::newRow("the toolkit syncs its settings lock")
+        << "fsync" << QStringList{shim, shim, lock, qtInner, sync, client} << false << true;
+    QTest::newRow("a lock file's sync outside a settings save")
+        << "fsync" << QStringList{shim, shim, lock, client} << false << false;
+    QTest::newRow("the settings save's lock refuses a write")
+        << "write" << QStringList{shim, lock, qtInner, sync, client} << false << false;
+    QTest::newRow("the settings sync, called by the client first")
+        << "fsync" << QStringList{shim, client, lock, sync} << false << false;
+}
+
+// An unsaid refusal passes only as the very call the list names: its kind, its caller and what
+// it was made on. The same library's other calls, and the client's own, stay breaches.
+void TstFaultLives::libraryCallsAreKnownByTheirStack()
+{
+    QFETCH(QString, kind);
+    QFETCH(QStringList, stack);
+    QFETCH(bool, onFolder);
+    QFETCH(bool, listed);
+    QCOMPARE(LibraryCalls::match(kind, stack, onFolder) != nullptr, listed);
 }
 
 // The script itself runs through without a failure, and each stage makes calls of every kind.
@@ -126,6 +177,7 @@ void TstFaultLives::injectedLivesKeepEveryRule()
     s.setBaseline(m_baseline);
     int hit = 0;
     int withoutReason = 0;
+    QMap<QString, int> unsaidListed;
     QMap<QString, int> perKind;
     QMap<QString, int> perError;
     QStringList breaches;
@@ -136,6 +188,8 @@ void TstFaultLives::injectedLivesKeepEveryRule()
             ++perKind[life.injection.call];
             ++perError[life.injection.error];
             withoutReason += life.saidWithoutReason ? 1 : 0;
+            if (life.unsaidLibraryCall)
+                ++unsaidListed[QLatin1String(life.unsaidLibraryCall->what)];
         }
         for (const QString &b : life.breaches)
             breaches << life.injection.name() + QStringLiteral(": ") + b;
@@ -146,6 +200,8 @@ void TstFaultLives::injectedLivesKeepEveryRule()
     for (auto it = perError.cbegin(); it != perError.cend(); ++it)
         std::printf("failures with %s: %d\n", qPrintable(it.key()), it.value());
     std::printf("refusals said without the drive's reason: %d\n", withoutReason);
+    for (auto it = unsaidListed.cbegin(); it != unsaidListed.cend(); ++it)
+        std::printf("unsaid by a library, as listed: %d: %s\n", it.value(), qPrintable(it.key()));
     std::printf("breaches: %lld\n", qlonglong(breaches.size()));
     QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join('\n')));
 }
