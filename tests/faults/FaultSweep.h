@@ -161,7 +161,7 @@ public:
                     const QSet<QString> added = seen - m_baseline.value(stage);
                     if (added.isEmpty()) {
                         life.unsaidLibraryCall = LibraryCalls::match(
-                            injection.call, life.injectedStack, QFileInfo(m.captured(1)).isDir());
+                            injection.call, life.injectedStack, m.captured(1));
                         if (!life.unsaidLibraryCall)
                             life.breaches << QStringLiteral("%1: the refusal was not said (%2)")
                                                  .arg(stage, LibraryCalls::callerFrames(

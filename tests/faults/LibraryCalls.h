@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,8 @@ struct Call
     // Each must be a frame of the stack, the first the caller itself, the others further out
     // in this order.
     QStringList frames;
-    // "folder": the call was on a folder; empty: on anything.
+    // "folder": the call was on a folder; "temporary": on a name the toolkit made up beside a
+    // file (its six random letters and digits after a dot); empty: on anything.
     const char *target;
     const char *what;
 };
@@ -38,6 +40,10 @@ inline const QList<Call> &listed()
         {"fsync", {"_ZN13QFSFileEngine10syncToDisk", "_ZN9QSaveFile6commit"}, "",
          "the toolkit's second sync of its settings save file, after the client's own (the "
          "client never makes a QSaveFile: the writer scan refuses one)"},
+        {"rename", {"libQt6Core.so", "_ZN9QSaveFile6commit"}, "temporary",
+         "the toolkit's link of its unnamed settings save file to a made-up name, which it tries "
+         "again under another (the settings file is written whole; the rename over the settings "
+         "file itself is not on this list)"},
     };
     return all;
 }
@@ -53,16 +59,27 @@ inline QStringList callerFrames(const QStringList &stack)
     return out;
 }
 
-// The listed call the refused one was, or null. `onFolder`: the refused call was on a folder.
-inline const Call *match(const QString &kind, const QStringList &stack, bool onFolder)
+// Whether the refused call's path is what the call's target asks for.
+inline bool targetFits(const Call &call, const QString &path)
+{
+    const QLatin1String target(call.target);
+    if (target == QLatin1String("folder"))
+        return QFileInfo(path).isDir();
+    if (target == QLatin1String("temporary")) {
+        static const QRegularExpression madeUp(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+        return madeUp.match(QFileInfo(path).fileName()).hasMatch();
+    }
+    return true;
+}
+
+// The listed call the refused one was, or null. `path`: what the refused call was made on.
+inline const Call *match(const QString &kind, const QStringList &stack, const QString &path)
 {
     const QStringList frames = callerFrames(stack);
     if (frames.isEmpty())
         return nullptr;
     for (const Call &call : listed()) {
-        if (kind != QLatin1String(call.kind))
-            continue;
-        if (QLatin1String(call.target) == QLatin1String("folder") && !onFolder)
+        if (kind != QLatin1String(call.kind) || !targetFits(call, path))
             continue;
         if (!frames.first().contains(call.frames.first()))
             continue;

@@ -68,32 +68,45 @@ void TstFaultLives::libraryCallsAreKnownByTheirStack_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QStringList>("stack");
-    QTest::addColumn<bool>("onFolder");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("listed");
     const QString shim = QStringLiteral("/b/libvexa_faultshim.so(+0x1a2b)[0x7f0000001a2b]");
     const QString sqlite = QStringLiteral("/lib/libsqlite3.so.0(+0x3c0f5)[0x7f000003c0f5]");
     const QString client = QStringLiteral("/b/tests_faults(+0x2f00)[0x5500002f00]");
+    const QString folder = QStringLiteral("folder");
+    const QString db = QStringLiteral("vexa.db");
     QTest::newRow("the database library syncs its folder")
-        << "fsync" << QStringList{shim, shim, sqlite, sqlite, client} << true << true;
+        << "fsync" << QStringList{shim, shim, sqlite, sqlite, client} << folder << true;
     QTest::newRow("the database library syncs its file")
-        << "fsync" << QStringList{shim, shim, sqlite, client} << false << false;
+        << "fsync" << QStringList{shim, shim, sqlite, client} << db << false;
     QTest::newRow("the database library writes")
-        << "write" << QStringList{shim, sqlite, client} << false << false;
+        << "write" << QStringList{shim, sqlite, client} << db << false;
     QTest::newRow("the client syncs a folder")
-        << "fsync" << QStringList{shim, client, sqlite} << true << false;
-    QTest::newRow("no stack") << "fsync" << QStringList{shim} << true << false;
+        << "fsync" << QStringList{shim, client, sqlite} << folder << false;
+    QTest::newRow("no stack") << "fsync" << QStringList{shim} << folder << false;
     const QString lock =
         QStringLiteral("/lib/libQt6Core.so.6(_ZN9QLockFile7tryLockEi+0x6c2)[0x1]");
     const QString sync = QStringLiteral("/lib/libQt6Core.so.6(_ZN9QSettings4syncEv+0xe)[0x2]");
     const QString qtInner = QStringLiteral("/lib/libQt6Core.so.6(+0x2b545f)[0x3]");
+    const QString ini = QStringLiteral("vexa.ini");
     QTest::newRow("the toolkit syncs its settings lock")
-        << "fsync" << QStringList{shim, shim, lock, qtInner, sync, client} << false << true;
+        << "fsync" << QStringList{shim, shim, lock, qtInner, sync, client} << ini << true;
     QTest::newRow("a lock file's sync outside a settings save")
-        << "fsync" << QStringList{shim, shim, lock, client} << false << false;
+        << "fsync" << QStringList{shim, shim, lock, client} << ini << false;
     QTest::newRow("the settings save's lock refuses a write")
-        << "write" << QStringList{shim, lock, qtInner, sync, client} << false << false;
+        << "write" << QStringList{shim, lock, qtInner, sync, client} << ini << false;
     QTest::newRow("the settings sync, called by the client first")
-        << "fsync" << QStringList{shim, client, lock, sync} << false << false;
+        << "fsync" << QStringList{shim, client, lock, sync} << ini << false;
+    const QString commit =
+        QStringLiteral("/lib/libQt6Core.so.6(_ZN9QSaveFile6commitEv+0x122)[0x4]");
+    QTest::newRow("the toolkit links its save file to a made-up name")
+        << "rename" << QStringList{shim, qtInner, qtInner, commit, client}
+        << QStringLiteral("vexa.ini.MSpjot") << true;
+    QTest::newRow("the toolkit's rename over the settings file")
+        << "rename" << QStringList{shim, qtInner, qtInner, commit, client} << ini << false;
+    QTest::newRow("the client renames to a made-up name")
+        << "rename" << QStringList{shim, client, commit} << QStringLiteral("vexa.ini.MSpjot")
+        << false;
 }
 
 // An unsaid refusal passes only as the very call the list names: its kind, its caller and what
@@ -102,9 +115,15 @@ void TstFaultLives::libraryCallsAreKnownByTheirStack()
 {
     QFETCH(QString, kind);
     QFETCH(QStringList, stack);
-    QFETCH(bool, onFolder);
+    QFETCH(QString, path);
     QFETCH(bool, listed);
-    QCOMPARE(LibraryCalls::match(kind, stack, onFolder) != nullptr, listed);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A folder named "folder", anything else a file.
+    const QString made = dir.filePath(path);
+    if (path == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(made));
+    QCOMPARE(LibraryCalls::match(kind, stack, made) != nullptr, listed);
 }
 
 // The script itself runs through without a failure, and each stage makes calls of every kind.
