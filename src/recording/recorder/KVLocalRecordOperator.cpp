@@ -199,14 +199,20 @@ void KVLocalRecordOperator::reportStates()
     if (!manager)
         return;
     int waiting = 0;
-    if (KVTreeModel::instance()->noUsableSavePath())
-        waiting = KVTreeModel::instance()->waitingForSpace() ? 5 : 7;
+    QString why;
+    KVTreeModel *tree = KVTreeModel::instance();
+    if (tree->noUsableSavePath()) {
+        waiting = tree->waitingForSpace() ? 5 : 7;
+        why = tree->waitReasons();
+    }
     for (KVLocalRecordStrategy *strategy : manager->strategies()) {
         const int scheduleState = scheduleStateOf(strategy);
         for (KVGroupChannel *ch : strategy->channels()) {
             const int status = statusNow(ch, scheduleState, waiting);
-            if (m_reported.value(ch->ID, -1) != status)
-                report(ch, status, scheduleState);
+            const QString reason = status == waiting ? why : QString();
+            if (m_reported.value(ch->ID, -1) != status
+                || m_reportedReason.value(ch->ID) != reason)
+                report(ch, status, scheduleState, reason);
         }
     }
 }
@@ -747,13 +753,16 @@ void KVLocalRecordOperator::refuseSavePath()
     emit addLocalRecordSavepath();
 }
 
-void KVLocalRecordOperator::report(KVGroupChannel *channel, int status, int scheduleState)
+void KVLocalRecordOperator::report(KVGroupChannel *channel, int status, int scheduleState,
+                                   const QString &reason)
 {
     if (!channel)
         return;
     {
         QMutexLocker lock(&m_channelListMutex);
         m_reported.insert(channel->ID, status);
+        m_reportedReason.insert(channel->ID, reason);
     }
-    emit localRecordStatusChanegeReq(channel->ID, LocalRecordResults{scheduleState, status});
+    emit localRecordStatusChanegeReq(channel->ID,
+                                     LocalRecordResults{scheduleState, status, reason});
 }

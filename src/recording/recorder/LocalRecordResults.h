@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <QString>
 
 // One report of the recorder for one channel.
 struct LocalRecordResults
@@ -13,5 +14,8 @@ struct LocalRecordResults
     // another drive, or one that takes no files), 8 device connecting (logging in, or again
     // after its connection was lost).
     int recordStatus = 2;
+    // Why it waits (5, 6, 7): the drive's own reason, shown with the status; empty when none
+    // is known.
+    QString reason;
 };
 Q_DECLARE_METATYPE(LocalRecordResults)

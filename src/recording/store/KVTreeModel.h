@@ -39,6 +39,10 @@ struct SavePathInfo
     // mounted in its place the path is not online and nothing is made or recorded there.
     KVSaveDriveIdentity identity;
     bool otherDrive = false;
+    // Its drive is mounted, but another file system is mounted over the save folder itself.
+    bool mountedOver = false;
+    // The cause of the wait last told for this path (KVTreeModel::waitCause), 0 when none.
+    int toldCause = 0;
     qint64 totalMB = 0;
     qint64 freeMB = 0;     // as measured
     qint64 usableMB = 0;   // free beyond the reserve, 0 when the drive is full
@@ -164,6 +168,16 @@ public:
     // With no save path usable: whether one of them only lacks room (else drives are away,
     // another drive, or take no files).
     bool waitingForSpace() const;
+    // Why recording cannot go to the save path now, in the operator's words (the drive's own
+    // reason: not mounted, another file system over its folder, another drive, the refusal of
+    // a write, its free room); empty while it takes recordings or is excluded. What the state
+    // table, the notices and the log rows say of a wait.
+    static QString waitReason(const SavePathInfo &info);
+    // What that reason is, as a number that changes with it (0: none): a change is told again.
+    static int waitCause(const SavePathInfo &info);
+    // The reasons of every save path not excluded, when none takes recordings ("" otherwise).
+    QString waitReasons() const;
+    void setToldCause(int row, int cause);
     // The loop overwrite state of a save path (see SavePathInfo).
     void setReclaim(int row, const SavePathReclaim &state);
     // Whether a save path is not excluded by the user: one of them may come back by itself.
