@@ -110,6 +110,19 @@ public:
         return true;
     }
 
+    // A byte-for-byte copy of an image (its file system's UUID and all), under a name of its
+    // own; the image's file system is not mounted meanwhile.
+    bool copyImage(const QString &from, const QString &to)
+    {
+        QFile::remove(imagePath(to));
+        if (!m_types.contains(from) || !QFile::copy(imagePath(from), imagePath(to))) {
+            m_why = QStringLiteral("%1 cannot be copied").arg(from);
+            return false;
+        }
+        m_types.insert(to, m_types.value(from));
+        return true;
+    }
+
     // The image attached to a free loop device (another than the last of every other slot and
     // of slot `i` itself) and its file system mounted at `at`.
     bool mountImage(const QString &name, int i, const QString &at)

@@ -376,6 +376,8 @@ void KVLocalRecordOperator::openRecord(KVGroupChannel *channel, const QString &n
         record = index->create(channel, name);
         m_openFiles.insert(channel, record);
     }
+    // The drive counts the files started on it: an older copy of it is told from it.
+    KVTreeModel::instance()->recordFileStarted(name);
     if (record)
         emit addRecordFileReq(record);
 }

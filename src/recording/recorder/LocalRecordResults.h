@@ -6,6 +6,12 @@
 // One report of the recorder for one channel.
 struct LocalRecordResults
 {
+    LocalRecordResults() = default;
+    LocalRecordResults(int schedule, int status, const QString &why = QString())
+        : scheduleState(schedule), recordStatus(status), reason(why)
+    {
+    }
+
     // 0 inside the week rows now, -1 outside them, -2 no strategy.
     int scheduleState = -1;
     // 0 recording, 2 stopped (by the operator or the schedule), 3 device logged out (its login

@@ -48,11 +48,6 @@ QString withSlash(const QString &path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-QString gigabytes(qint64 mb)
-{
-    return QString::number(double(mb) / 1024.0, 'f', 2);
-}
-
 // The record folder is a folder that takes files: made again when it went missing on a drive
 // that holds it (the caller asked the mount table first). With `probe`, judged by a real write
 // (access() says writable on a drive the kernel made read-only); else the folder's presence
@@ -84,9 +79,28 @@ bool folderTakesFiles(const QString &path, bool probe, int *refused)
 
 constexpr int kOtherDriveText = 4806;
 
-// Another drive where a known one was: said once, on screen and in the log.
-void tellOtherDrive(const QString &folder)
+constexpr int kOlderCopyText = 5520;
+
+// An older copy of the known drive in its place: said once, on screen and in the log.
+void tellOlderCopy(const QString &folder)
 {
+    qCWarning(lcRecording) << "the drive at" << folder
+                           << "is an older copy of the one the client recorded on there: nothing"
+                              " is made or recorded on it and the recordings made after the copy"
+                              " are kept for the drive itself";
+    KVRegistryNotices::showText(getText(kOlderCopyText).arg(QDir::toNativeSeparators(folder)));
+    KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
+                                      QStringLiteral("%1 (%2)").arg(
+                                          QDir::toNativeSeparators(folder), getText(5519)));
+}
+
+// Another drive where a known one was: said once, on screen and in the log.
+void tellOtherDrive(const QString &folder, bool olderCopy = false)
+{
+    if (olderCopy) {
+        tellOlderCopy(folder);
+        return;
+    }
     qCWarning(lcRecording) << "the drive at" << folder
                            << "is not the one the client recorded on there: nothing is made or"
                               " recorded on it and the recordings of that drive are kept";
@@ -274,7 +288,9 @@ void KVTreeModel::firstScan()
             return;
         }
         bool changed = false;
-        if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed, true)) {
+        KVSaveDriveIdentity::Verdict refusedAs = KVSaveDriveIdentity::Same;
+        if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed, true,
+                                         &refusedAs)) {
             SavePathInfo info;
             info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
             info.drive = drive;
@@ -282,6 +298,7 @@ void KVTreeModel::firstScan()
             info.identity = identity;
             info.online = false;
             info.otherDrive = true;
+            info.olderCopy = refusedAs == KVSaveDriveIdentity::OlderCopy;
             found.append(info);
             others << info.path;
             return;
@@ -331,8 +348,10 @@ void KVTreeModel::firstScan()
         m_savePathInfos = found;
         m_probedAt = probed;
     }
-    for (const QString &folder : std::as_const(others))
-        tellOtherDrive(folder);
+    for (const SavePathInfo &info : std::as_const(found)) {
+        if (others.contains(info.path))
+            tellOtherDrive(info.path, info.olderCopy);
+    }
 }
 
 QSet<QString> KVTreeModel::excludedDrives()
@@ -422,16 +441,9 @@ void KVTreeModel::fillDiskTable(QTableWidget *table)
         auto *path = new QTableWidgetItem(info.path);
         path->setToolTip(info.path);
         table->setItem(r, 1, path);
-        // The figures of what is mounted there now; a drive away has none.
-        const bool sized = info.online || info.totalMB > 0;
-        table->setItem(r, 2, new QTableWidgetItem(sized ? gigabytes(info.totalMB) : QString()));
-        table->setItem(r, 3, new QTableWidgetItem(sized ? gigabytes(info.freeMB) : QString()));
-        if (!info.usable() && info.flag != 2) {
-            const QString why = waitReason(info);
-            table->item(r, 1)->setToolTip(info.path + QStringLiteral("\n") + why);
-        }
     }
     table->setColumnWidth(1, 200);
+    showDiskFigures(table);
 }
 
 void KVTreeModel::setSavePathState(int row, int checkState)
@@ -448,6 +460,7 @@ void KVTreeModel::setSavePathState(int row, int checkState)
                                     << "is taken as its save drive";
                 m_savePathInfos[row].identity = KVSaveDriveIdentity();
                 m_savePathInfos[row].otherDrive = false;
+                m_savePathInfos[row].olderCopy = false;
             }
             // No longer excluded: the measure below may make its folder and leave its mark.
             if (row >= 0 && row < m_savePathInfos.size() && m_savePathInfos.at(row).flag == 2)
@@ -628,12 +641,14 @@ bool KVTreeModel::refreshOnline(int row)
                       && QFileInfo(path).isDir();
     bool other = false;
     bool changed = false;
+    KVSaveDriveIdentity::Verdict refusedAs = KVSaveDriveIdentity::Same;
     if (online && excluded) {
         // Only looked at: the folder and the mark are made once the operator ticks it again.
         other = otherDriveThere(path, identity);
         online = !other;
     } else if (online) {
-        other = !KVSaveDriveIdentity::settle(*drives, path, &identity, &changed);
+        other = !KVSaveDriveIdentity::settle(*drives, path, &identity, &changed, false,
+                                             &refusedAs);
         online = !other;
     }
     if (changed)
@@ -652,10 +667,11 @@ bool KVTreeModel::refreshOnline(int row)
             info.identity = identity;
         info.online = online;
         info.otherDrive = other;
+        info.olderCopy = other && refusedAs == KVSaveDriveIdentity::OlderCopy;
         info.mountedOver = over;
     }
     if (tell)
-        tellOtherDrive(path);
+        tellOtherDrive(path, other && refusedAs == KVSaveDriveIdentity::OlderCopy);
     return online;
 }
 
@@ -701,9 +717,18 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
         measured = measured
                    && driveProvider()->measure(QFileInfo(path).isDir() ? path : mountRoot,
                                                &total, &free);
-        QMutexLocker lock(&KVRecordStoreLock::mutex());
-        if (row < m_savePathInfos.size())
-            applyMeasure(m_savePathInfos[row], measured ? total : 0, measured ? free : 0);
+        bool changed = false;
+        {
+            QMutexLocker lock(&KVRecordStoreLock::mutex());
+            if (row < m_savePathInfos.size()) {
+                SavePathInfo &info = m_savePathInfos[row];
+                changed = info.totalMB != (measured ? total : 0)
+                          || info.freeMB != (measured ? free : 0);
+                applyMeasure(info, measured ? total : 0, measured ? free : 0);
+            }
+        }
+        if (changed)
+            emit savePathsChanged();
         return false;
     }
     if (!driveProvider()->measure(path, &total, &free))
@@ -733,6 +758,8 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     if (probe)
         m_probedAt.insert(path, now);
     SavePathInfo &info = m_savePathInfos[row];
+    const bool changed = info.totalMB != total || info.freeMB != free
+                         || info.writable != writable;
     applyMeasure(info, total, free);
     if (info.writable != writable)
         qCDebug(lcRecording) << "save path" << info.path
@@ -759,11 +786,15 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     }
     if (freeMB)
         *freeMB = free;
+    lock.unlock();
+    if (changed)
+        emit savePathsChanged();
     return true;
 }
 
 void KVTreeModel::remeasureAll()
 {
+    countStartedFiles();
     const int n = savePathCount();
     for (int i = 0; i < n; ++i)
         remeasure(i);
@@ -810,53 +841,6 @@ int KVTreeModel::refuseWrite(const QString &filePath, int error)
     }
     info.writable = takes;
     return row;
-}
-
-QString KVTreeModel::waitReason(const SavePathInfo &info)
-{
-    if (info.flag == 2 || info.usable())
-        return QString();
-    if (info.otherDrive)
-        return getText(5515);
-    if (!info.online)
-        return getText(info.mountedOver ? 5514 : 5513);
-    if (!info.writable)
-        return KVDriveWriteProbe::reasonText(info.refusal != 0 ? info.refusal : EIO);
-    return getText(5516).arg(info.freeMB);
-}
-
-int KVTreeModel::waitCause(const SavePathInfo &info)
-{
-    if (info.flag == 2 || info.usable())
-        return 0;
-    if (info.otherDrive)
-        return 1;
-    if (!info.online)
-        return info.mountedOver ? 2 : 3;
-    if (!info.writable)
-        return 16 + (info.refusal != 0 ? info.refusal : EIO);
-    return 4;
-}
-
-QString KVTreeModel::waitReasons() const
-{
-    const QList<SavePathInfo> list = savePaths();
-    QStringList reasons;
-    for (const SavePathInfo &info : list) {
-        if (info.usable())
-            return QString();
-        const QString why = waitReason(info);
-        if (!why.isEmpty() && !reasons.contains(why))
-            reasons << why;
-    }
-    return reasons.join(QStringLiteral("; "));
-}
-
-void KVTreeModel::setToldCause(int row, int cause)
-{
-    QMutexLocker lock(&KVRecordStoreLock::mutex());
-    if (row >= 0 && row < m_savePathInfos.size())
-        m_savePathInfos[row].toldCause = cause;
 }
 
 void KVTreeModel::setRefusalTold(int row)

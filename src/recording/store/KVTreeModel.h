@@ -41,6 +41,10 @@ struct SavePathInfo
     bool otherDrive = false;
     // Its drive is mounted, but another file system is mounted over the save folder itself.
     bool mountedOver = false;
+    // The other drive is an older copy of the known one (its mark, fewer files started).
+    bool olderCopy = false;
+    // A record file started there since the last tick: its generation is counted up.
+    bool started = false;
     // The cause of the wait last told for this path (KVTreeModel::waitCause), 0 when none.
     int toldCause = 0;
     qint64 totalMB = 0;
@@ -135,6 +139,9 @@ public:
     // be written.
     bool saveSavePathSettings(QString *why = nullptr);
     void fillDiskTable(QTableWidget *table);
+    // The figures and reasons of the rows fillDiskTable made, from what is kept (no drive is
+    // asked): for the page to follow the drives without waiting on one.
+    void showDiskFigures(QTableWidget *table) const;
     void setSavePathState(int row, int checkState);
     int currentSavePathIndex();
     QString currentSavePath();
@@ -178,6 +185,9 @@ public:
     // The reasons of every save path not excluded, when none takes recordings ("" otherwise).
     QString waitReasons() const;
     void setToldCause(int row, int cause);
+    // A record file was started at this path (from the recorder): the drive's generation is
+    // counted up on the next remeasureAll, once for every file started since.
+    void recordFileStarted(const QString &filePath);
     // The loop overwrite state of a save path (see SavePathInfo).
     void setReclaim(int row, const SavePathReclaim &state);
     // Whether a save path is not excluded by the user: one of them may come back by itself.
@@ -248,6 +258,9 @@ public slots:
 
 signals:
     void curSavePathChangeReq();
+    // A save path's figures, or whether and why it takes recordings, changed (sent from the
+    // thread that measured it).
+    void savePathsChanged();
     // A channel got its first record file or lost its last one.
     void recordFilesChanged(int key);
     void LocalRecordChannleCheckBoxChange();
@@ -257,6 +270,8 @@ signals:
 private:
     KVTreeModel();
     void firstScan();
+    // Counts up the generation of every drive a record file was started on since the last call.
+    void countStartedFiles();
     // The drives the saved choices exclude: the first scan leaves them untouched.
     static QSet<QString> excludedDrives();
     void freeSlotList(LocalFileSlot &slot);
