@@ -1,6 +1,7 @@
 #include "KVFileDoor.h"
 
 #include "KVFileRefusals.h"
+#include "KVPartialJournal.h"
 
 #include <QDir>
 #include <QFile>
@@ -513,6 +514,8 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
         const QByteArray copy = encoded(partialName(QFile::decodeName(name)));
         const int fd = createIn(folderFd, copy, &why, mode, false);
         if (fd >= 0) {
+            // Written down before a byte goes in: what a kill leaves is known to be the door's.
+            KVPartialJournal::made(folderFd, copy, fd);
             partial->folderFd = folderFd;
             partial->fd = fd;
             partial->name = copy;
@@ -632,6 +635,7 @@ bool putInPlace(Partial *partial, int *error, bool *renamed)
     // The rename lives in the folder: until the folder reaches the disk, a power cut can bring
     // the old file back after success was reported.
     why = syncFolder(partial->folderFd);
+    KVPartialJournal::finished(partial->folderFd);
     ::close(partial->folderFd);
     *partial = Partial();
     return why == 0;
@@ -642,8 +646,10 @@ void dropPartial(Partial *partial)
     if (partial->fd >= 0)
         ::close(partial->fd);
     if (partial->folderFd >= 0) {
-        if (!partial->name.isEmpty())
+        if (!partial->name.isEmpty()) {
             ::unlinkat(partial->folderFd, partial->name.constData(), 0);
+            KVPartialJournal::finished(partial->folderFd);
+        }
         ::close(partial->folderFd);
     }
     *partial = Partial();
@@ -765,33 +771,26 @@ int removePartials(const QString &folder, QStringList *removed)
     const int folderFd = openFolder(folder, &error);
     if (folderFd < 0)
         return 0;
-    // The names read from the folder that was judged, not from its path again.
-    QStringList names;
-    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR *list = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
-        while (const dirent *entry = ::readdir(list))
-            names.append(QFile::decodeName(entry->d_name));
-        ::closedir(list);
-    } else if (listFd >= 0) {
-        ::close(listFd);
-    }
+    // Only what the door wrote down as its own, and only while it is still that very file: a
+    // name of the copies' form proves nothing (the operator may name a file so).
     int count = 0;
-    for (const QString &name : names) {
-        if (!isPartialName(name))
-            continue;
-        const QByteArray entry = encoded(name);
+    for (const KVPartialJournal::Entry &e : KVPartialJournal::read(folderFd)) {
         struct stat st;
-        if (::fstatat(folderFd, entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        if (!isPartialName(QFile::decodeName(e.name))
+            || ::fstatat(folderFd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_dev != e.device
+            || st.st_ino != e.inode)
             continue;
-        if (::unlinkat(folderFd, entry.constData(), 0) == 0) {
+        if (::unlinkat(folderFd, e.name.constData(), 0) == 0) {
             ++count;
             if (removed)
-                removed->append(name);
+                removed->append(QFile::decodeName(e.name));
         } else if (errno != ENOENT) {
             error = errno;
         }
     }
+    if (error == 0)
+        KVPartialJournal::clear(folderFd);
     ::close(folderFd);
     return count;
 }

@@ -112,13 +112,14 @@ bool setAside(const QString &from, const QString &to, int *error);
 QString setAsideUnderFreeName(const QString &from, const QString &to,
                               const std::function<QString(int)> &nextName, int *error);
 
-// ".vexa-partial-<the target's name>-<8 letters or digits>": no operator names a copy so, and
-// only such names are ever removed as unfinished writes. The target's name is cut (whole UTF-8
-// characters) where the whole would pass the file system's limit for one name.
+// ".vexa-partial-<the target's name>-<8 letters or digits>". The target's name is cut (whole
+// UTF-8 characters) where the whole would pass the file system's limit for one name. The form
+// alone proves nothing: an operator may name a file so.
 QString partialName(const QString &targetName);
 bool isPartialName(const QString &fileName);
-// Removes the unfinished copies of the client in `folder`: names of partialName's form that are
-// regular files of the user. The names removed in *removed. Nothing else is touched.
+// Removes the unfinished copies the door left in `folder`: those its journal there names
+// (KVPartialJournal) that are still the very regular file of the user it made. The names removed
+// in *removed. Nothing else is touched, whatever its name.
 int removePartials(const QString &folder, QStringList *removed = nullptr);
 
 // Opens a file the client made, to read it: in its folder reached as openFolder reaches it, not

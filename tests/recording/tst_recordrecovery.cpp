@@ -320,6 +320,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("removed");
         QTest::newRow("header only, 642 bytes") << "header" << true;
+        // Killed while the database refused its row: no row at all, at the next start.
+        QTest::newRow("header only, its row refused") << "header, no row" << true;
         QTest::newRow("empty") << "empty" << true;
         QTest::newRow("a frame") << "frame" << false;
         QTest::newRow("another naming") << "named" << false;
@@ -364,7 +366,7 @@ private slots:
                 if (kind == "mark")
                     QVERIFY(KVSaveDriveIdentity::leaveMark(folder,
                                                            KVSaveDriveIdentity::newMark()));
-            } else if (kind == "header")
+            } else if (kind.startsWith("header"))
                 QVERIFY(f.resize(642));
             else if (kind == "empty")
                 QVERIFY(f.resize(0));
@@ -375,12 +377,15 @@ private slots:
                 f.close();
             }
         }
-        // As a kill leaves them: no times.
-        QVERIFY(RegistryTestEnv::exec(QStringLiteral(
-            "UPDATE TLocalRecordFileInfo SET StartTime = '', EndTime = '', FilePath = '%1'%2")
-                                          .arg(path, kind == "channel"
-                                                         ? QStringLiteral(", ChannelId = 8")
-                                                         : QString())));
+        // As a kill leaves them: no times (or no row).
+        if (kind == "header, no row")
+            QVERIFY(RegistryTestEnv::exec(QStringLiteral("DELETE FROM TLocalRecordFileInfo")));
+        else
+            QVERIFY(RegistryTestEnv::exec(
+                QStringLiteral("UPDATE TLocalRecordFileInfo SET StartTime = '', EndTime = '', "
+                               "FilePath = '%1'%2")
+                    .arg(path, kind == "channel" ? QStringLiteral(", ChannelId = 8")
+                                                 : QString())));
         {
             ShortBusyTime shortWait;
             KVLocalRecordFileInfosMng next;

@@ -6,7 +6,10 @@
 #include "KVFileSystemHint.h"
 #include "KVLocalRecordFileMng.h"
 #include "KVRegistryNotices.h"
+#include "KVLog.h"
 #include "KVSaveDriveIdentity.h"
+#include "KVSystemLog.h"
+#include "LanguageTable.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -283,6 +286,101 @@ private slots:
         const QStringList left = indexedFiles();
         for (const QString &file : written)
             QVERIFY2(left.contains(file) || !QFile::exists(file), qPrintable(file));
+    }
+
+    // A byte-for-byte copy of the save drive (its UUID, its mark and all) made before the
+    // drive's later recordings, put in the drive's place: it is not taken for the drive. It is
+    // said (a notice, a log row, the reason on screen), nothing is recorded or made on it, and
+    // the later recordings' rows wait for the drive, which is taken again when it is back.
+    void anOlderCopyInTheDrivesPlace()
+    {
+        constexpr int before = 5;
+        constexpr int later = 21;
+        RegistryTestEnv env;
+        auto stand = std::make_shared<FakeDrives>();
+        const QString root = stand->addDrive(QStringLiteral("d1"), 50000);
+        stand->systemMounts << root;
+        KVTreeModel::setDriveProvider(stand);
+        LoopDrives loops;
+        if (!loops.ok())
+            QSKIP(qPrintable(loops.why()));
+        if (!loops.makeImage(QStringLiteral("a"), QStringLiteral("ext4"))
+            || !loops.mountImage(QStringLiteral("a"), 0, root))
+            QSKIP(qPrintable(loops.why()));
+        QStringList comments;
+        QObject context;
+        QObject::connect(KVLog::instance(), &KVLog::writeLog, &context,
+                         [&comments](KVLogStruct *record) {
+                             if (auto *row = qobject_cast<KVSystemLog *>(record))
+                                 comments << row->m_strComment;
+                         },
+                         Qt::DirectConnection);
+        QString folder;
+        // Files started on the drive as the recorder starts them: each counted on the drive.
+        const auto record = [&](ClientStart &start, int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                KVLocalRecordFileInfo *r = recordOn(*start.index, folder,
+                                                    QDate(2026, 12, 1 + i), i, DriveMark::None);
+                start.tree()->recordFileStarted(r->filePath);
+                KVLocalRecordFileMng::instance()->checkDisk(false);
+            }
+        };
+        {
+            ClientStart first;
+            QVERIFY(usableUnder(root));
+            folder = first.tree()->savePaths().at(0).path;
+            record(first, 0, before);
+        }
+        QVERIFY(loops.unmount(root));
+        QVERIFY(loops.copyImage(QStringLiteral("a"), QStringLiteral("copy")));
+        QVERIFY2(loops.mountImage(QStringLiteral("a"), 0, root), qPrintable(loops.why()));
+        {
+            ClientStart second;
+            QVERIFY(usableUnder(root));
+            record(second, before, later);
+        }
+        QCOMPARE(indexedFiles().size(), before + later);
+        QVERIFY(loops.unmount(root));
+        QVERIFY2(loops.mountImage(QStringLiteral("copy"), 1, root), qPrintable(loops.why()));
+        const int entriesBefore = entriesUnder(root);
+        QSignalSpy shown(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+        const QString reason = getText(5519);
+        {
+            ClientStart start;
+            for (int i = 0; i < 5; ++i)
+                KVLocalRecordFileMng::instance()->checkDisk(false);
+            start.index->refreshUnavailable();
+            const QList<SavePathInfo> paths = start.tree()->savePaths();
+            qInfo("an older copy in the drive's place: taken %d, %d of %d rows unavailable, "
+                  "%d notices, reason \"%s\"",
+                  int(usableUnder(root)), start.index->unavailableCount(), before + later,
+                  noticesOfFolder(shown, folder),
+                  qPrintable(KVTreeModel::waitReason(paths.at(0))));
+            QVERIFY(!usableUnder(root));
+            QVERIFY(!start.tree()->recordingSavePath().startsWith(root + u'/'));
+            QCOMPARE(KVTreeModel::waitReason(paths.at(0)), reason);
+            // The later recordings' rows wait for the drive itself.
+            QCOMPARE(start.index->unavailableCount(), later);
+        }
+        QCOMPARE(noticesOfFolder(shown, folder), 1);
+        QVERIFY(std::any_of(comments.cbegin(), comments.cend(), [&](const QString &c) {
+            return c.contains(QDir::toNativeSeparators(folder)) && c.contains(reason);
+        }));
+        QCOMPARE(entriesUnder(root), entriesBefore);
+        QCOMPARE(indexedFiles().size(), before + later);
+        // The drive itself back: every row there, and recorded on.
+        QVERIFY(loops.unmount(root));
+        QVERIFY2(loops.mountImage(QStringLiteral("a"), 0, root), qPrintable(loops.why()));
+        {
+            ClientStart back;
+            KVLocalRecordFileMng::instance()->checkDisk(false);
+            back.index->refreshUnavailable();
+            QCOMPARE(back.index->unavailableCount(), 0);
+            QVERIFY(usableUnder(root));
+            QCOMPARE(back.tree()->recordingSavePath(), folder);
+        }
+        QCOMPARE(indexedFiles().size(), before + later);
+        QCOMPARE(noticesOfFolder(shown, folder), 1);
     }
 };
 

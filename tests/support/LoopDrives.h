@@ -21,15 +21,20 @@
 #include <unistd.h>
 
 // File systems of a test's own: images made by mkfs in a scratch folder, attached to loop
-// devices the test adds for itself (numbered above the ones a "first free device" search hands
-// out first, so another program's losetup does not take one while the test swaps images on
-// it), and mounted where the test says; tmpfs instances and bind mounts besides. Whatever is
-// still mounted or attached goes with the object, in every path. Needs root, the loop driver
-// and the mkfs program of each type; ok()/why() say what is missing, for the test's QSKIP.
+// devices the kernel hands out free, and mounted where the test says; tmpfs instances and bind
+// mounts besides. A device is taken for one mount and let go with it (the kernel clears it when
+// the mount goes): between a test's swaps no device of the test stands free for another
+// program's losetup to take, and one such a program takes between the hand-out and the attach
+// refuses the attach (EBUSY), after which the next free one is taken. Nothing waits a fixed
+// time: the attach call's own answer tells. Whatever is still mounted goes with the object, in
+// every path. Needs root, the loop driver and the mkfs program of each type; ok()/why() say
+// what is missing, for the test's QSKIP.
 class LoopDrives
 {
 public:
-    explicit LoopDrives(int nodes = 2)
+    // `count`: how many devices the test tells apart (a mount through slot 1 is on another
+    // device than the last one of slot 0).
+    explicit LoopDrives(int count = 2)
     {
         if (::geteuid() != 0) {
             m_why = QStringLiteral("loop devices and mounts need root");
@@ -39,40 +44,37 @@ public:
             m_why = QStringLiteral("no scratch folder for the images");
             return;
         }
-        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-        if (control < 0) {
+        m_control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
+        if (m_control < 0) {
             m_why = QStringLiteral("no loop driver: ") + errorText();
             return;
         }
-        for (int n = 200 + int(::getpid() % 500); m_nodes.size() < nodes && n < 1200; ++n) {
-            if (::ioctl(control, LOOP_CTL_ADD, n) >= 0)
-                m_nodes << n;
-            else if (errno != EEXIST)
-                break;
-        }
-        ::close(control);
-        if (m_nodes.size() < nodes)
-            m_why = QStringLiteral("no loop device could be added: ") + errorText();
+        m_devices = QList<int>(count, -1);
     }
     ~LoopDrives()
     {
         // The last mount first: a bind may lie on a file system mounted earlier.
         while (!m_mounts.isEmpty())
             unmount(m_mounts.last().at);
-        for (int i = 0; i < m_nodes.size(); ++i)
-            detach(i);
-        const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-        for (int n : std::as_const(m_nodes))
-            waitFor([&] { return ::ioctl(control, LOOP_CTL_REMOVE, n) >= 0 || errno != EBUSY; });
-        if (control >= 0)
-            ::close(control);
+        // Devices the test added go when nothing holds them; one held is left as it is.
+        for (int n : std::as_const(m_added))
+            ::ioctl(m_control, LOOP_CTL_REMOVE, n);
+        if (m_control >= 0)
+            ::close(m_control);
     }
     LoopDrives(const LoopDrives &) = delete;
     LoopDrives &operator=(const LoopDrives &) = delete;
 
     bool ok() const { return m_why.isEmpty(); }
     QString why() const { return m_why; }
-    QString node(int i) const { return QStringLiteral("/dev/loop%1").arg(m_nodes.value(i)); }
+    // The device slot `i` was last attached to (empty before its first).
+    QString node(int i) const
+    {
+        const int n = m_devices.value(i, -1);
+        return n < 0 ? QString() : QStringLiteral("/dev/loop%1").arg(n);
+    }
+    // How many attaches found their device taken by another program and took another.
+    int takenByOthers() const { return m_taken; }
 
     // A new, empty file system of the type ("ext4", "xfs", "btrfs") in an image of its own.
     // False, with why(), when its mkfs is not installed or fails.
@@ -108,20 +110,39 @@ public:
         return true;
     }
 
-    // The image attached to the test's loop device `i` and its file system mounted at `at`.
-    bool mountImage(const QString &name, int i, const QString &at)
+    // A byte-for-byte copy of an image (its file system's UUID and all), under a name of its
+    // own; the image's file system is not mounted meanwhile.
+    bool copyImage(const QString &from, const QString &to)
     {
-        if (!attach(name, i))
-            return false;
-        if (::mount(QFile::encodeName(node(i)).constData(), QFile::encodeName(at).constData(),
-                    QFile::encodeName(m_types.value(name)).constData(), 0, nullptr)
-            != 0) {
-            m_why = QStringLiteral("%1 cannot be mounted: %2").arg(name, errorText());
-            detach(i);
+        QFile::remove(imagePath(to));
+        if (!m_types.contains(from) || !QFile::copy(imagePath(from), imagePath(to))) {
+            m_why = QStringLiteral("%1 cannot be copied").arg(from);
             return false;
         }
-        m_mounts.append({at, i});
+        m_types.insert(to, m_types.value(from));
         return true;
+    }
+
+    // The image attached to a free loop device (another than the last of every other slot and
+    // of slot `i` itself) and its file system mounted at `at`.
+    bool mountImage(const QString &name, int i, const QString &at)
+    {
+        const int device = attach(name, i);
+        if (device < 0)
+            return false;
+        // The attach's descriptor is held until the mount holds the device: the kernel clears
+        // a device set to clear itself at its last close.
+        const bool mounted = ::mount(QFile::encodeName(node(i)).constData(),
+                                     QFile::encodeName(at).constData(),
+                                     QFile::encodeName(m_types.value(name)).constData(), 0,
+                                     nullptr)
+                             == 0;
+        if (!mounted)
+            m_why = QStringLiteral("%1 cannot be mounted: %2").arg(name, errorText());
+        ::close(device);
+        if (mounted)
+            m_mounts.append({at, i});
+        return mounted;
     }
     // A new tmpfs mounted at `at`.
     bool mountTmpfs(const QString &at)
@@ -146,7 +167,7 @@ public:
         m_mounts.append({at, -1});
         return true;
     }
-    // The last mount at `at` taken away, and its loop device freed (the image stays).
+    // The last mount at `at` taken away, its loop device with it (the image stays).
     bool unmount(const QString &at)
     {
         for (qsizetype k = m_mounts.size() - 1; k >= 0; --k) {
@@ -154,11 +175,11 @@ public:
                 continue;
             const int i = m_mounts.at(k).node;
             m_mounts.removeAt(k);
+            Q_UNUSED(i);
+            // The device clears itself when the mount lets go of it.
             bool gone = ::umount2(QFile::encodeName(at).constData(), 0) == 0;
             if (!gone)
                 gone = ::umount2(QFile::encodeName(at).constData(), MNT_DETACH) == 0;
-            if (i >= 0)
-                detach(i);
             return gone;
         }
         return false;
@@ -175,58 +196,91 @@ private:
 
     static QString errorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-    // The kernel lets go of a device a moment after its last user closes it.
-    template<typename Done>
-    static bool waitFor(Done done)
+    // A loop device of the test's own adding, at a number no device has.
+    int addDevice()
     {
-        for (int i = 0; i < 400; ++i) {
-            if (done())
-                return true;
-            QTest::qWait(25);
+        for (int n = 256 + int(::getpid() % 4096); n < 1 << 20; ++n) {
+            if (::ioctl(m_control, LOOP_CTL_ADD, n) >= 0) {
+                m_added << n;
+                return n;
+            }
+            if (errno != EEXIST)
+                return -1;
         }
-        return false;
+        return -1;
     }
 
-    bool attach(const QString &name, int i)
+    // The image attached to a free device, clearing itself at its last close: the device's
+    // descriptor, to be held until the mount holds the device, or -1 with why().
+    int attach(const QString &name, int i)
     {
-        if (i < 0 || i >= m_nodes.size() || !m_types.contains(name)) {
-            m_why = QStringLiteral("no loop device %1 or image %2").arg(i).arg(name);
-            return false;
+        if (i < 0 || i >= m_devices.size() || !m_types.contains(name)) {
+            m_why = QStringLiteral("no loop slot %1 or image %2").arg(i).arg(name);
+            return -1;
         }
         const int image = ::open(QFile::encodeName(imagePath(name)).constData(),
                                  O_RDWR | O_CLOEXEC);
-        const int device = ::open(QFile::encodeName(node(i)).constData(), O_RDWR | O_CLOEXEC);
-        int rc = -1;
-        if (image >= 0 && device >= 0)
-            waitFor([&] {
-                rc = ::ioctl(device, LOOP_SET_FD, image);
-                return rc == 0 || errno != EBUSY;
-            });
-        const bool attached = rc == 0;
-        if (!attached)
-            m_why = QStringLiteral("%1 cannot be attached to %2: %3")
-                        .arg(name, node(i), errorText());
-        if (image >= 0)
-            ::close(image);
-        if (device >= 0)
-            ::close(device);
-        return attached;
-    }
-    void detach(int i)
-    {
-        const int device = ::open(QFile::encodeName(node(i)).constData(), O_RDWR | O_CLOEXEC);
-        if (device < 0)
-            return;
-        ::ioctl(device, LOOP_CLR_FD, 0);
-        ::close(device);
-        // Free again before anything is attached to it.
-        const QString backing = QStringLiteral("/sys/block/loop%1/loop/backing_file")
-                                    .arg(m_nodes.value(i));
-        waitFor([&] { return !QFile::exists(backing); });
+        if (image < 0) {
+            m_why = QStringLiteral("%1 cannot be opened: %2").arg(name, errorText());
+            return -1;
+        }
+        // Slot i's mount is on another device than the last of each other slot, and than its
+        // own last: "another node" stays another node when the kernel hands out the same one.
+        const QList<int> avoid = m_devices;
+        int device = -1;
+        for (int attempt = 0; attempt < 64 && device < 0; ++attempt) {
+            int n = ::ioctl(m_control, LOOP_CTL_GET_FREE);
+            if (n >= 0 && avoid.contains(n))
+                n = addDevice();
+            if (n < 0) {
+                m_why = QStringLiteral("no free loop device: ") + errorText();
+                break;
+            }
+            const int fd = ::open(QFile::encodeName(QStringLiteral("/dev/loop%1").arg(n))
+                                      .constData(),
+                                  O_RDWR | O_CLOEXEC);
+            if (fd < 0) {
+                // Removed by another program between the hand-out and the open.
+                if (errno == ENOENT || errno == ENXIO)
+                    continue;
+                m_why = QStringLiteral("/dev/loop%1 cannot be opened: %2").arg(n).arg(
+                    errorText());
+                break;
+            }
+            loop_config config{};
+            config.fd = __u32(image);
+            config.info.lo_flags = LO_FLAGS_AUTOCLEAR;
+            if (::ioctl(fd, LOOP_CONFIGURE, &config) == 0) {
+                m_devices[i] = n;
+                device = fd;
+                break;
+            }
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            if (error == EBUSY) {
+                // Another program took it first: the next free one.
+                ++m_taken;
+                continue;
+            }
+            m_why = QStringLiteral("%1 cannot be attached to /dev/loop%2: %3")
+                        .arg(name)
+                        .arg(n)
+                        .arg(errorText());
+            break;
+        }
+        if (device < 0 && m_why.isEmpty())
+            m_why = QStringLiteral("%1: every free loop device was taken first").arg(name);
+        ::close(image);
+        return device;
     }
 
     QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/vexa-images-XXXXXX")};
-    QList<int> m_nodes;
+    int m_control = -1;
+    // The device number each slot was last attached to (-1: none yet).
+    QList<int> m_devices;
+    QList<int> m_added;
+    int m_taken = 0;
     QHash<QString, QString> m_types;
     QList<Mounted> m_mounts;
     QString m_why;

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <unistd.h>
+
 namespace {
 QString cleanPathOf(const QString &path)
 {
@@ -59,6 +61,22 @@ bool holdsNoFrame(const KVLocalRecordFileInfo *record)
         return false;
     KVRecordFile held;
     return !KVRecordFile::probe(path, &held) || held.frames == 0;
+}
+
+// A file of the recorder's naming without a row, in the marked save folder's day folder, that
+// is the recorder's header and nothing more: a file killed before its first frame whose row the
+// database refused. Its own: a file itself, of the user, small and read whole, and read as a
+// record file (the writer's header) with no frame; a file of that naming the player cannot read
+// at all is not the recorder's to remove.
+bool unlistedHeaderOnly(const QString &path)
+{
+    const QFileInfo there(path);
+    if (there.isSymLink() || !there.isFile() || there.ownerId() != ::geteuid())
+        return false;
+    if (!readWhole(path))
+        return false;
+    KVRecordFile held;
+    return KVRecordFile::probe(path, &held) && held.frames == 0;
 }
 
 // Rows without times: completed from their files, or, holding no frame, gone with them.
@@ -118,8 +136,12 @@ void indexUnlisted(KVLocalRecordFileInfosMng *index, const QStringList &saveFold
                     continue;
                 qint64 startUs = 0;
                 qint64 endUs = 0;
-                if (!readRecordFileTimes(path, &startUs, &endUs))
+                if (!readRecordFileTimes(path, &startUs, &endUs)) {
+                    // No times: a file without a frame goes as one with a row does.
+                    if (unlistedHeaderOnly(path) && QFile::remove(path))
+                        ++done->frameless;
                     continue;
+                }
                 auto *record = new KVLocalRecordFileInfo;
                 record->GroupDevId = name.groupDeviceId;
                 record->ChannelId = name.groupChannelId;

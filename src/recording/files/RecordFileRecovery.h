@@ -14,11 +14,13 @@ class KVLocalRecordFileInfosMng;
 // - a record file of the recorder's own naming in a marked save folder without a row is
 //   indexed again, its times read from the file. Such files are the rows the database
 //   refused: each carries its channel and start in its name, its times in itself and its
-//   drive's mark beside it, so nothing else needs to outlive the exit.
+//   drive's mark beside it, so nothing else needs to outlive the exit. One that holds the
+//   recorder's header and no frame (killed before its first frame) is removed as a file
+//   without a frame with its row is.
 struct RecordFileRecovery
 {
     int timesRead = 0;     // rows completed from their files
-    int frameless = 0;     // files without a frame removed with their rows
+    int frameless = 0;     // files without a frame removed (with their rows, if any)
     int indexed = 0;       // files without a row indexed again
 
     // Files of no more than this many bytes may be judged to hold no frame: the writer's own

@@ -51,6 +51,10 @@ Widget_local_record_RunningInfo::Widget_local_record_RunningInfo(QWidget *parent
     m_pDiskHeaderBox = new QCheckBox(m_pTableDisk->horizontalHeader()->viewport());
     m_pDiskHeaderBox->setGeometry(6, 7, 16, 16);
     fillDisks();
+    // The figures follow what is mounted, from what the recorder's ticks measured.
+    connect(KVTreeModel::instance(), &KVTreeModel::savePathsChanged, this, [this] {
+        KVTreeModel::instance()->showDiskFigures(m_pTableDisk);
+    });
 
     connect(m_pBtnShowOrHide, &QPushButton::clicked, this,
             &Widget_local_record_RunningInfo::OnShowOrHideDisk);

@@ -199,14 +199,20 @@ void KVLocalRecordOperator::reportStates()
     if (!manager)
         return;
     int waiting = 0;
-    if (KVTreeModel::instance()->noUsableSavePath())
-        waiting = KVTreeModel::instance()->waitingForSpace() ? 5 : 7;
+    QString why;
+    KVTreeModel *tree = KVTreeModel::instance();
+    if (tree->noUsableSavePath()) {
+        waiting = tree->waitingForSpace() ? 5 : 7;
+        why = tree->waitReasons();
+    }
     for (KVLocalRecordStrategy *strategy : manager->strategies()) {
         const int scheduleState = scheduleStateOf(strategy);
         for (KVGroupChannel *ch : strategy->channels()) {
             const int status = statusNow(ch, scheduleState, waiting);
-            if (m_reported.value(ch->ID, -1) != status)
-                report(ch, status, scheduleState);
+            const QString reason = status == waiting ? why : QString();
+            if (m_reported.value(ch->ID, -1) != status
+                || m_reportedReason.value(ch->ID) != reason)
+                report(ch, status, scheduleState, reason);
         }
     }
 }
@@ -370,6 +376,8 @@ void KVLocalRecordOperator::openRecord(KVGroupChannel *channel, const QString &n
         record = index->create(channel, name);
         m_openFiles.insert(channel, record);
     }
+    // The drive counts the files started on it: an older copy of it is told from it.
+    KVTreeModel::instance()->recordFileStarted(name);
     if (record)
         emit addRecordFileReq(record);
 }
@@ -747,13 +755,16 @@ void KVLocalRecordOperator::refuseSavePath()
     emit addLocalRecordSavepath();
 }
 
-void KVLocalRecordOperator::report(KVGroupChannel *channel, int status, int scheduleState)
+void KVLocalRecordOperator::report(KVGroupChannel *channel, int status, int scheduleState,
+                                   const QString &reason)
 {
     if (!channel)
         return;
     {
         QMutexLocker lock(&m_channelListMutex);
         m_reported.insert(channel->ID, status);
+        m_reportedReason.insert(channel->ID, reason);
     }
-    emit localRecordStatusChanegeReq(channel->ID, LocalRecordResults{scheduleState, status});
+    emit localRecordStatusChanegeReq(channel->ID,
+                                     LocalRecordResults{scheduleState, status, reason});
 }

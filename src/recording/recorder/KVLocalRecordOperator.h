@@ -134,7 +134,8 @@ private:
     // save path can be used, else 0.
     int statusNow(const KVGroupChannel *channel, int scheduleState, int waiting) const;
     void reportStates();
-    void report(KVGroupChannel *channel, int status, int scheduleState);
+    void report(KVGroupChannel *channel, int status, int scheduleState,
+                const QString &reason = QString());
     void report(KVGroupChannel *channel, int status) { report(channel, status, m_lastScheduleState); }
     void refuseSavePath();
     // The drive refused a write of the channel's file (error number): its save path is
@@ -160,6 +161,7 @@ private:
     int m_lastScheduleState = -1;
     // The last status reported of each channel (by ID): a change is reported at once.
     QHash<qint64, int> m_reported;
+    QHash<qint64, QString> m_reportedReason;
     // Monotonic milliseconds of the last ask for settings not read at start.
     qint64 m_readRetryMs = 0;
     QDateTime m_lastPassTime;

@@ -69,6 +69,20 @@ int statusText(int status)
 }
 } // namespace
 
+QString KVLocalRecordRunningInfoModel::statusWords(int status, const QString &reason)
+{
+    // A wait says why, with the drive's own reason.
+    if (!reason.isEmpty()) {
+        switch (status) {
+        case 5: return getText(5511).arg(reason);
+        case 6: return getText(5512).arg(reason);
+        case 7: return getText(5510).arg(reason);
+        default: break;
+        }
+    }
+    return getText(statusText(status));
+}
+
 KVLocalRecordRunningInfoModel *KVLocalRecordRunningInfoModel::instance()
 {
     if (!g_model) {
@@ -412,8 +426,9 @@ QVariant KVLocalRecordRunningInfoModel::data(const QModelIndex &index, int role)
         auto it = m_results.constFind(const_cast<KVGroupChannel *>(ch));
         if (it == m_results.constEnd())
             return QString();
-        return getText(index.column() == 7 ? scheduleText(it->scheduleState)
-                                           : statusText(it->recordStatus));
+        if (index.column() == 7)
+            return getText(scheduleText(it->scheduleState));
+        return statusWords(it->recordStatus, it->reason);
     }
     default:
         return QVariant();

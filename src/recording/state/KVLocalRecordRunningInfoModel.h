@@ -23,6 +23,8 @@ public:
     static constexpr int kScheduleRefreshMs = 30000;
 
     static KVLocalRecordRunningInfoModel *instance();
+    // The Status column's words for a report: a wait with a known reason says it.
+    static QString statusWords(int status, const QString &reason);
     static KVLocalRecordRunningInfoModel *existing();
     // Tests: drops the table; the next instance() builds it again.
     static void destroyInstance();

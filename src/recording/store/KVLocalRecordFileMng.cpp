@@ -27,6 +27,8 @@ constexpr int kOverwriteTakenText = 4802;
 constexpr int kRefusedGoesOnText = 4990;
 constexpr int kRefusedWaitsText = 4991;
 constexpr int kGrowRefusedText = 4992;
+constexpr int kNotTakenWaitsText = 5517;
+constexpr int kNotTakenGoesOnText = 5518;
 } // namespace
 
 KVLocalRecordFileMng *KVLocalRecordFileMng::instance()
@@ -97,6 +99,25 @@ bool KVLocalRecordFileMng::tellRefusals()
     bool waits = false;
     for (int i = 0; i < paths.size(); ++i) {
         const SavePathInfo &p = paths.at(i);
+        // Another file system over the save folder refuses it as a drive refuses a write: told
+        // once (another drive is told where it is found, a drive away by the outage).
+        const int cause = KVTreeModel::waitCause(p);
+        if (cause != p.toldCause)
+            tree->setToldCause(i, cause);
+        if (p.mountedOver && !p.otherDrive && p.flag != 2 && cause != p.toldCause) {
+            const QString where = QDir::toNativeSeparators(p.path);
+            const QString reason = KVTreeModel::waitReason(p);
+            const QString text = goesOnAt.isEmpty()
+                                     ? getText(kNotTakenWaitsText).arg(where, reason)
+                                     : getText(kNotTakenGoesOnText).arg(where, reason, goesOnAt);
+            waits = waits || goesOnAt.isEmpty();
+            qCWarning(lcRecording) << "the save folder" << where << "takes no recording:"
+                                   << reason;
+            KVRegistryNotices::showText(text);
+            KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
+                                              QStringLiteral("%1 (%2)").arg(where, reason));
+            continue;
+        }
         if (p.flag == 2 || p.refusal == 0 || p.refusalTold || !p.online)
             continue;
         tree->setRefusalTold(i);
@@ -162,13 +183,8 @@ void KVLocalRecordFileMng::tellOutage(bool refusalToldIt)
             continue;
         if (none) {
             taken = taken || p.reclaimStop == SavePathInfo::TakenByAnother;
-            const QString state = p.otherDrive  ? QStringLiteral("another drive mounted")
-                                  : !p.online   ? QStringLiteral("away")
-                                  : !p.writable && p.refusal != 0
-                                      ? QStringLiteral("takes no files: %1").arg(
-                                            KVDriveWriteProbe::reasonText(p.refusal))
-                                  : !p.writable ? QStringLiteral("not writable")
-                                                : QStringLiteral("%1 MB free").arg(p.freeMB);
+            // The drive's own reason, as the state table shows it.
+            const QString state = KVTreeModel::waitReason(p);
             where << QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(p.path), state);
         } else if (p.usable()) {
             where << QDir::toNativeSeparators(p.path);

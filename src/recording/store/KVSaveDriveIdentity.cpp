@@ -31,6 +31,17 @@ const QString kKnownDrivesKey = QStringLiteral("LocalRecordDrives");
 
 QString KVSaveDriveIdentity::readMark(const QString &folder)
 {
+    QString mark;
+    qint64 generation = 0;
+    readMarkFile(folder, &mark, &generation);
+    return mark;
+}
+
+bool KVSaveDriveIdentity::readMarkFile(const QString &folder, QString *mark,
+                                       qint64 *generation)
+{
+    mark->clear();
+    *generation = 0;
     // Not through a link, a regular file, the user's own and no one else's to write: a mark
     // another user could put or change would let that user pass any drive for the known one.
     const QString path = QDir(folder).filePath(markFileName());
@@ -47,26 +58,49 @@ QString KVSaveDriveIdentity::readMark(const QString &folder)
                                        << "is not taken:" << KVFileDoor::reasonText(error);
             }
         }
-        return QString();
+        return false;
     }
     QFile f;
     if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return QString();
+        return false;
     }
-    // A mark is one short line; anything longer is not ours.
-    const QByteArray text = f.read(128).trimmed();
-    return QString::fromLatin1(text);
+    // A mark is one short line and the generation a number on the next; anything longer is not
+    // ours. A file of an older version holds the mark alone.
+    const QList<QByteArray> lines = f.read(128).trimmed().split('\n');
+    *mark = QString::fromLatin1(lines.value(0).trimmed());
+    bool counted = false;
+    const qint64 n = lines.value(1).trimmed().toLongLong(&counted);
+    *generation = counted && n > 0 ? n : 0;
+    return !mark->isEmpty();
 }
 
-bool KVSaveDriveIdentity::leaveMark(const QString &folder, const QString &mark)
+bool KVSaveDriveIdentity::leaveMark(const QString &folder, const QString &mark,
+                                    qint64 generation)
 {
     if (mark.isEmpty())
         return false;
     QString error;
-    return WholeFileWriter::writeFile(QDir(folder).filePath(markFileName()),
-                                      mark.toLatin1() + '\n', &error)
-        && readMark(folder) == mark;
+    QByteArray text = mark.toLatin1() + '\n';
+    if (generation > 0)
+        text += QByteArray::number(generation) + '\n';
+    QString there;
+    qint64 counted = 0;
+    return WholeFileWriter::writeFile(QDir(folder).filePath(markFileName()), text, &error)
+        && readMarkFile(folder, &there, &counted) && there == mark && counted == generation;
+}
+
+bool KVSaveDriveIdentity::advance(const QString &folder, KVSaveDriveIdentity *identity)
+{
+    QString found;
+    qint64 counted = 0;
+    if (!identity->known() || !readMarkFile(folder, &found, &counted) || found != identity->mark)
+        return false;
+    const qint64 next = qMax(counted, identity->generation) + 1;
+    if (!leaveMark(folder, identity->mark, next))
+        return false;
+    identity->generation = next;
+    return true;
 }
 
 QString KVSaveDriveIdentity::newMark()
@@ -77,12 +111,13 @@ QString KVSaveDriveIdentity::newMark()
 KVSaveDriveIdentity::Verdict KVSaveDriveIdentity::judge(const KVSaveDriveIdentity &knownDrive,
                                                         const QString &found,
                                                         const FolderRows &rows,
-                                                        const QString &hint)
+                                                        const QString &hint,
+                                                        qint64 foundGeneration)
 {
     if (!knownDrive.known())
         return Adopt;
     if (found == knownDrive.mark)
-        return Same;
+        return foundGeneration < knownDrive.generation ? OlderCopy : Same;
     if (!found.isEmpty())
         return Other;
     // No mark where the folder should be. Files the rows name prove the drive; with no row
@@ -100,9 +135,12 @@ KVSaveDriveIdentity::Verdict KVSaveDriveIdentity::judge(const KVSaveDriveIdentit
 }
 
 bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QString &folder,
-                                 KVSaveDriveIdentity *identity, bool *changed, bool learnHint)
+                                 KVSaveDriveIdentity *identity, bool *changed, bool learnHint,
+                                 Verdict *refusedAs)
 {
-    const QString found = readMark(folder);
+    QString found;
+    qint64 foundGeneration = 0;
+    readMarkFile(folder, &found, &foundGeneration);
     const bool same = identity->known() && found == identity->mark;
     FolderRows rows;
     if (identity->known() && found.isEmpty())
@@ -113,9 +151,12 @@ bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QStrin
     if (!identity->known() || found.isEmpty()
         || (same && (learnHint || identity->hint.isEmpty())))
         hint = drives.fileSystemHintOf(folder);
-    const Verdict verdict = judge(*identity, found, rows, hint);
-    if (verdict == Other)
+    const Verdict verdict = judge(*identity, found, rows, hint, foundGeneration);
+    if (verdict == Other || verdict == OlderCopy) {
+        if (refusedAs)
+            *refusedAs = verdict;
         return false;
+    }
     const auto learn = [&] {
         if (!hint.isEmpty() && hint != identity->hint) {
             identity->hint = hint;
@@ -124,6 +165,11 @@ bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QStrin
     };
     if (verdict == Same) {
         learn();
+        // Files started there by a session whose settings were not written: counted on.
+        if (foundGeneration > identity->generation) {
+            identity->generation = foundGeneration;
+            *changed = true;
+        }
         return true;
     }
     // A folder that cannot be made is said by the caller's check that the folder takes files.
@@ -134,7 +180,7 @@ bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QStrin
                             << "marked again:"
                             << (rows.filesThere ? "it holds recordings of that drive"
                                                 : "it is that drive's file system and folder");
-        leaveMark(folder, identity->mark);
+        leaveMark(folder, identity->mark, identity->generation);
         learn();
         return true;
     }
@@ -148,6 +194,7 @@ bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QStrin
                             << ": the drive there is taken as its save drive";
     identity->mark = mark;
     identity->hint = hint;
+    identity->generation = found.isEmpty() ? 0 : foundGeneration;
     *changed = true;
     return true;
 }
@@ -161,7 +208,7 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
     bool migrated = false;
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QStringList parts = it.value().toStringList();
-        if (parts.size() != 2 || parts.at(0).isEmpty())
+        if (parts.size() < 2 || parts.size() > 3 || parts.at(0).isEmpty())
             continue;
         QString hint = parts.at(1);
         // Older versions kept the kernel's file system id here, which the device number or the
@@ -171,7 +218,8 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
             it.value() = QStringList{parts.at(0), hint};
             migrated = true;
         }
-        known.insert(it.key(), KVSaveDriveIdentity{parts.at(0), hint});
+        known.insert(it.key(),
+                     KVSaveDriveIdentity{parts.at(0), hint, parts.value(2).toLongLong()});
     }
     if (migrated) {
         s->setValue(kKnownDrivesKey, map);
@@ -187,7 +235,8 @@ bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
     QSettings *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
     if (identity.known())
-        map.insert(drive, QStringList{identity.mark, identity.hint});
+        map.insert(drive, QStringList{identity.mark, identity.hint,
+                                      QString::number(identity.generation)});
     else
         map.remove(drive);
     s->setValue(kKnownDrivesKey, map);

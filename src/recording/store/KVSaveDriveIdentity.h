@@ -16,6 +16,11 @@ struct KVSaveDriveIdentity
 {
     QString mark;
     QString hint;
+    // How many record files the client has started on the drive, as far as it knows: counted
+    // up in the mark file (beside the mark) and in the settings at each one. A drive whose mark
+    // file counts fewer than the client knows is an older copy of it (a clone made before the
+    // files it lacks), never the drive itself.
+    qint64 generation = 0;
 
     bool known() const { return !mark.isEmpty(); }
     bool operator==(const KVSaveDriveIdentity &o) const
@@ -27,8 +32,15 @@ struct KVSaveDriveIdentity
     static QString markFileName() { return QStringLiteral(".vexa-drive"); }
     // The mark in the folder; empty when there is none or it cannot be read.
     static QString readMark(const QString &folder);
-    // Leaves the mark in the folder, whole or not at all; false when it could not be written.
-    static bool leaveMark(const QString &folder, const QString &mark);
+    // The mark and the generation in the folder (0 when the file counts none); false, both
+    // empty, when there is no mark.
+    static bool readMarkFile(const QString &folder, QString *mark, qint64 *generation);
+    // Leaves the mark (and the generation, when one is counted) in the folder, whole or not at
+    // all; false when it could not be written.
+    static bool leaveMark(const QString &folder, const QString &mark, qint64 generation = 0);
+    // A record file started on the drive: its generation counted up in the folder and in
+    // `identity`. False when the folder's mark is not the identity's or could not be written.
+    static bool advance(const QString &folder, KVSaveDriveIdentity *identity);
     static QString newMark();
 
     // What the record file index holds in a save folder, for one whose mark is missing.
@@ -46,22 +58,28 @@ struct KVSaveDriveIdentity
                  // drive there becomes the known one, under a mark of its own
         Remark,  // the known drive, its mark gone: it holds files of its rows, or it is the
                  // file system and folder the mark was left in (the folder cleared)
-        Other    // another drive: marked otherwise, or without the mark and not shown to be
+        Other,   // another drive: marked otherwise, or without the mark and not shown to be
                  // the known one while rows depend on it
+        OlderCopy // the known mark, counting fewer record files than the client started there:
+                  // a copy of the drive made before them stands in for it
     };
     // `found` is the mark in the folder ("" when none or the folder is missing), `rows` what
     // the index holds there, `hint` the file system hint of the folder now ("" when none).
+    // `foundGeneration` the generation beside the mark found.
     static Verdict judge(const KVSaveDriveIdentity &knownDrive, const QString &found,
-                         const FolderRows &rows, const QString &hint);
+                         const FolderRows &rows, const QString &hint,
+                         qint64 foundGeneration = 0);
 
     // Judges the drive that holds the save folder now (the caller asked the mount table first)
     // and, unless it is another drive, makes the folder and leaves the mark where they are
     // missing. `identity` is what was known and becomes what is known; `changed` tells whether
-    // it must be stored. False: another drive, on which nothing was made. With `learnHint`
-    // the file system hint of a known folder is read again (once a start: a drive copied
-    // whole to another disk keeps its mark and gets another UUID).
+    // it must be stored. False: another drive or an older copy (which, in *refusedAs), on
+    // which nothing was made. With `learnHint` the file system hint of a known folder is read
+    // again (once a start: a drive copied whole to another disk keeps its mark and gets another
+    // UUID).
     static bool settle(const KVSaveDriveProvider &drives, const QString &folder,
-                       KVSaveDriveIdentity *identity, bool *changed, bool learnHint = false);
+                       KVSaveDriveIdentity *identity, bool *changed, bool learnHint = false,
+                       Verdict *refusedAs = nullptr);
 
     // The identities the client knows, by the drive the save path settings name. Identities
     // older versions stored with the kernel's file system id lose it (stored again without).

@@ -3,15 +3,18 @@
 #include "RecordingLog.h"
 
 #include "KVDriveWriteProbe.h"
+#include "KVFileDoor.h"
 #include "KVGroupChannel.h"
 #include "KVLocalRecordFileInfo.h"
 #include "Model_ServiceLocator.h"
 #include "KVLocalRecordFileInfosMng.h"
+#include "KVLogRecordMakers.h"
 #include "KVMediaFiles.h"
 #include "KVRecordClock.h"
 #include "KVRecordStoreLock.h"
 #include "KVRegistryNotices.h"
 #include "KVSaveDriveProvider.h"
+#include "KVSystemLog.h"
 #include "KVTreeServices.h"
 #include "LanguageTable.h"
 #include "UserSettings.h"
@@ -25,6 +28,8 @@
 #include <QTableWidget>
 
 #include <algorithm>
+
+#include <cerrno>
 
 namespace {
 KVTreeModel *g_tree = nullptr;
@@ -43,11 +48,6 @@ QString withSlash(const QString &path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-QString gigabytes(qint64 mb)
-{
-    return QString::number(double(mb) / 1024.0, 'f', 2);
-}
-
 // The record folder is a folder that takes files: made again when it went missing on a drive
 // that holds it (the caller asked the mount table first). With `probe`, judged by a real write
 // (access() says writable on a drive the kernel made read-only); else the folder's presence
@@ -56,24 +56,59 @@ bool folderTakesFiles(const QString &path, bool probe, int *refused)
 {
     *refused = 0;
     const QFileInfo info(path);
-    if (!info.exists() && !MediaFileNames::makeOwnerOnlyPath(path))
+    if (!info.exists() && !KVFileDoor::makeFolderPath(path, refused)) {
+        if (*refused == 0)
+            *refused = EIO;
         return false;
-    if (!QFileInfo(path).isDir())
+    }
+    if (!QFileInfo(path).isDir()) {
+        *refused = ENOTDIR;
         return false;
-    if (probe)
-        *refused = KVDriveWriteProbe::probe(path);
+    }
+    if (!probe)
+        return true;
+    *refused = KVDriveWriteProbe::probe(path);
+    // The next file goes into today's day folder (by the UTC date files are filed by): one that
+    // takes no files (read-only on its own, another user's) stops recording as the folder would.
+    const QString day = QDir(path).filePath(
+        KVRecordClock::now().toUTC().date().toString(QStringLiteral("yyyyMMdd")));
+    if (*refused == 0 && QFileInfo(day).isDir())
+        *refused = KVDriveWriteProbe::probe(day);
     return *refused == 0;
 }
 
 constexpr int kOtherDriveText = 4806;
 
-// Another drive where a known one was: said once, on screen and in the log.
-void tellOtherDrive(const QString &folder)
+constexpr int kOlderCopyText = 5520;
+
+// An older copy of the known drive in its place: said once, on screen and in the log.
+void tellOlderCopy(const QString &folder)
 {
+    qCWarning(lcRecording) << "the drive at" << folder
+                           << "is an older copy of the one the client recorded on there: nothing"
+                              " is made or recorded on it and the recordings made after the copy"
+                              " are kept for the drive itself";
+    KVRegistryNotices::showText(getText(kOlderCopyText).arg(QDir::toNativeSeparators(folder)));
+    KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
+                                      QStringLiteral("%1 (%2)").arg(
+                                          QDir::toNativeSeparators(folder), getText(5519)));
+}
+
+// Another drive where a known one was: said once, on screen and in the log.
+void tellOtherDrive(const QString &folder, bool olderCopy = false)
+{
+    if (olderCopy) {
+        tellOlderCopy(folder);
+        return;
+    }
     qCWarning(lcRecording) << "the drive at" << folder
                            << "is not the one the client recorded on there: nothing is made or"
                               " recorded on it and the recordings of that drive are kept";
     KVRegistryNotices::showText(getText(kOtherDriveText).arg(QDir::toNativeSeparators(folder)));
+    // No one logged in acted: the drive did.
+    KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
+                                      QStringLiteral("%1 (%2)").arg(
+                                          QDir::toNativeSeparators(folder), getText(5515)));
 }
 
 // Without writing anything: another drive carries its own mark where the known one was.
@@ -205,15 +240,33 @@ void KVTreeModel::firstScan()
     const QString system = QDir::cleanPath(drives->systemRoot());
     QVector<SavePathInfo> found;
     QHash<QString, qint64> probed;
-    QStringList toasts;
     const QHash<QString, KVSaveDriveIdentity> known = KVSaveDriveIdentity::loadKnown();
     const QSet<QString> excluded = excludedDrives();
     QStringList others;
     const auto take = [&](const QString &folder, const QString &drive, const QString &mountRoot) {
         // The folder is made only on the drive itself, never on the disk below its mount point,
         // and only on the drive the client knew there (or on any while it knew none).
-        if (!drives->isOnDrive(folder, mountRoot))
+        if (!drives->isOnDrive(folder, mountRoot)) {
+            // The drive is there, but another file system is mounted over its save folder: kept
+            // as a path that takes nothing, so that it is told and its figures are of that one.
+            if (!drives->mountTable().contains(QDir::cleanPath(mountRoot))
+                || !QFileInfo(folder).isDir())
+                return;
+            SavePathInfo info;
+            info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+            info.drive = drive;
+            info.mountRoot = mountRoot;
+            info.identity = known.value(drive);
+            info.online = false;
+            info.mountedOver = true;
+            info.flag = excluded.contains(drive) ? 2 : 1;
+            qint64 total = 0;
+            qint64 free = 0;
+            if (drives->measure(info.path, &total, &free))
+                applyMeasure(info, total, free);
+            found.append(info);
             return;
+        }
         KVSaveDriveIdentity identity = known.value(drive);
         if (excluded.contains(drive)) {
             // The operator excluded it: looked at, never written to (no folder, mark or probe).
@@ -235,7 +288,9 @@ void KVTreeModel::firstScan()
             return;
         }
         bool changed = false;
-        if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed, true)) {
+        KVSaveDriveIdentity::Verdict refusedAs = KVSaveDriveIdentity::Same;
+        if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed, true,
+                                         &refusedAs)) {
             SavePathInfo info;
             info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
             info.drive = drive;
@@ -243,19 +298,20 @@ void KVTreeModel::firstScan()
             info.identity = identity;
             info.online = false;
             info.otherDrive = true;
+            info.olderCopy = refusedAs == KVSaveDriveIdentity::OlderCopy;
             found.append(info);
             others << info.path;
             return;
         }
         if (changed)
             KVSaveDriveIdentity::storeKnown(drive, identity);
-        if (!MediaFileNames::makeOwnerOnlyPath(folder)) {
-            toasts << getText(535) + folder + getText(536);
-            return;
-        }
+        // A folder the door refuses to make (another user's folder above it, say) is kept with
+        // its reason: told as any drive that takes no files, never dropped without a word.
+        int refused = 0;
+        const bool made = KVFileDoor::makeFolderPath(folder, &refused);
         qint64 total = 0;
         qint64 free = 0;
-        if (!drives->measure(folder, &total, &free))
+        if (!drives->measure(made ? folder : mountRoot, &total, &free))
             return;
         SavePathInfo info;
         info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
@@ -265,9 +321,9 @@ void KVTreeModel::firstScan()
         applyMeasure(info, total, free);
         info.flag = free > kReserveMB ? 1 : 0;
         // A drive the kernel made read-only says rw in the mount table: a real write tells.
-        int error = 0;
-        info.writable = folderTakesFiles(info.path, true, &error);
-        info.refusal = error;
+        int error = refused;
+        info.writable = made && folderTakesFiles(info.path, true, &error);
+        info.refusal = info.writable ? 0 : (error != 0 ? error : EIO);
         probed.insert(info.path, KVRecordClock::elapsedMs());
         found.append(info);
     };
@@ -292,10 +348,10 @@ void KVTreeModel::firstScan()
         m_savePathInfos = found;
         m_probedAt = probed;
     }
-    for (const QString &text : std::as_const(toasts))
-        KVRegistryNotices::showText(text);
-    for (const QString &folder : std::as_const(others))
-        tellOtherDrive(folder);
+    for (const SavePathInfo &info : std::as_const(found)) {
+        if (others.contains(info.path))
+            tellOtherDrive(info.path, info.olderCopy);
+    }
 }
 
 QSet<QString> KVTreeModel::excludedDrives()
@@ -385,13 +441,9 @@ void KVTreeModel::fillDiskTable(QTableWidget *table)
         auto *path = new QTableWidgetItem(info.path);
         path->setToolTip(info.path);
         table->setItem(r, 1, path);
-        // A drive not mounted has no size: the last measure was of a disk no longer there.
-        table->setItem(r, 2, new QTableWidgetItem(info.online ? gigabytes(info.totalMB)
-                                                              : QString()));
-        table->setItem(r, 3, new QTableWidgetItem(info.online ? gigabytes(info.freeMB)
-                                                              : QString()));
     }
     table->setColumnWidth(1, 200);
+    showDiskFigures(table);
 }
 
 void KVTreeModel::setSavePathState(int row, int checkState)
@@ -408,6 +460,7 @@ void KVTreeModel::setSavePathState(int row, int checkState)
                                     << "is taken as its save drive";
                 m_savePathInfos[row].identity = KVSaveDriveIdentity();
                 m_savePathInfos[row].otherDrive = false;
+                m_savePathInfos[row].olderCopy = false;
             }
             // No longer excluded: the measure below may make its folder and leave its mark.
             if (row >= 0 && row < m_savePathInfos.size() && m_savePathInfos.at(row).flag == 2)
@@ -583,14 +636,19 @@ bool KVTreeModel::refreshOnline(int row)
     }
     const std::shared_ptr<KVSaveDriveProvider> drives = driveProvider();
     bool online = drives->isOnDrive(path, mountRoot);
+    // The drive is there, yet the folder lies on another file system: one mounted over it.
+    const bool over = !online && drives->mountTable().contains(QDir::cleanPath(mountRoot))
+                      && QFileInfo(path).isDir();
     bool other = false;
     bool changed = false;
+    KVSaveDriveIdentity::Verdict refusedAs = KVSaveDriveIdentity::Same;
     if (online && excluded) {
         // Only looked at: the folder and the mark are made once the operator ticks it again.
         other = otherDriveThere(path, identity);
         online = !other;
     } else if (online) {
-        other = !KVSaveDriveIdentity::settle(*drives, path, &identity, &changed);
+        other = !KVSaveDriveIdentity::settle(*drives, path, &identity, &changed, false,
+                                             &refusedAs);
         online = !other;
     }
     if (changed)
@@ -609,9 +667,11 @@ bool KVTreeModel::refreshOnline(int row)
             info.identity = identity;
         info.online = online;
         info.otherDrive = other;
+        info.olderCopy = other && refusedAs == KVSaveDriveIdentity::OlderCopy;
+        info.mountedOver = over;
     }
     if (tell)
-        tellOtherDrive(path);
+        tellOtherDrive(path, other && refusedAs == KVSaveDriveIdentity::OlderCopy);
     return online;
 }
 
@@ -641,7 +701,37 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     }
     qint64 total = 0;
     qint64 free = 0;
-    if (!refreshOnline(row) || !driveProvider()->measure(path, &total, &free))
+    if (!refreshOnline(row)) {
+        // The figures are those of what is mounted there now: another file system over the
+        // folder, or another drive, is measured; a drive away has none.
+        bool measured = false;
+        QString mountRoot;
+        {
+            QMutexLocker lock(&KVRecordStoreLock::mutex());
+            if (row >= m_savePathInfos.size())
+                return false;
+            const SavePathInfo &info = m_savePathInfos.at(row);
+            measured = info.mountedOver || info.otherDrive;
+            mountRoot = info.mountRoot;
+        }
+        measured = measured
+                   && driveProvider()->measure(QFileInfo(path).isDir() ? path : mountRoot,
+                                               &total, &free);
+        bool changed = false;
+        {
+            QMutexLocker lock(&KVRecordStoreLock::mutex());
+            if (row < m_savePathInfos.size()) {
+                SavePathInfo &info = m_savePathInfos[row];
+                changed = info.totalMB != (measured ? total : 0)
+                          || info.freeMB != (measured ? free : 0);
+                applyMeasure(info, measured ? total : 0, measured ? free : 0);
+            }
+        }
+        if (changed)
+            emit savePathsChanged();
+        return false;
+    }
+    if (!driveProvider()->measure(path, &total, &free))
         return false;
     const qint64 now = KVRecordClock::elapsedMs();
     bool probe = false;
@@ -668,6 +758,8 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     if (probe)
         m_probedAt.insert(path, now);
     SavePathInfo &info = m_savePathInfos[row];
+    const bool changed = info.totalMB != total || info.freeMB != free
+                         || info.writable != writable;
     applyMeasure(info, total, free);
     if (info.writable != writable)
         qCDebug(lcRecording) << "save path" << info.path
@@ -694,11 +786,15 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
     }
     if (freeMB)
         *freeMB = free;
+    lock.unlock();
+    if (changed)
+        emit savePathsChanged();
     return true;
 }
 
 void KVTreeModel::remeasureAll()
 {
+    countStartedFiles();
     const int n = savePathCount();
     for (int i = 0; i < n; ++i)
         remeasure(i);
@@ -732,9 +828,13 @@ int KVTreeModel::refuseWrite(const QString &filePath, int error)
     SavePathInfo &info = m_savePathInfos[row];
     // A file that would not start on a drive that takes files is no refusal of the drive.
     const int cause = error != 0 ? error : (takes ? 0 : probed);
-    qCWarning(lcRecording) << "the drive refused a write of" << filePath << ":"
-                           << (cause ? KVDriveWriteProbe::reasonText(cause) : QString())
-                           << (takes ? "; it still takes files" : "; it takes no files now");
+    if (cause != 0)
+        qCWarning(lcRecording) << "the drive refused a write of" << filePath << ":"
+                               << KVDriveWriteProbe::reasonText(cause)
+                               << (takes ? "; it still takes files" : "; it takes no files now");
+    else
+        qCWarning(lcRecording) << "the record file" << filePath
+                               << "did not start, though its drive takes files";
     if (cause != 0 && cause != info.refusal) {
         info.refusal = cause;
         info.refusalTold = false;

@@ -39,6 +39,14 @@ struct SavePathInfo
     // mounted in its place the path is not online and nothing is made or recorded there.
     KVSaveDriveIdentity identity;
     bool otherDrive = false;
+    // Its drive is mounted, but another file system is mounted over the save folder itself.
+    bool mountedOver = false;
+    // The other drive is an older copy of the known one (its mark, fewer files started).
+    bool olderCopy = false;
+    // A record file started there since the last tick: its generation is counted up.
+    bool started = false;
+    // The cause of the wait last told for this path (KVTreeModel::waitCause), 0 when none.
+    int toldCause = 0;
     qint64 totalMB = 0;
     qint64 freeMB = 0;     // as measured
     qint64 usableMB = 0;   // free beyond the reserve, 0 when the drive is full
@@ -131,6 +139,9 @@ public:
     // be written.
     bool saveSavePathSettings(QString *why = nullptr);
     void fillDiskTable(QTableWidget *table);
+    // The figures and reasons of the rows fillDiskTable made, from what is kept (no drive is
+    // asked): for the page to follow the drives without waiting on one.
+    void showDiskFigures(QTableWidget *table) const;
     void setSavePathState(int row, int checkState);
     int currentSavePathIndex();
     QString currentSavePath();
@@ -164,6 +175,19 @@ public:
     // With no save path usable: whether one of them only lacks room (else drives are away,
     // another drive, or take no files).
     bool waitingForSpace() const;
+    // Why recording cannot go to the save path now, in the operator's words (the drive's own
+    // reason: not mounted, another file system over its folder, another drive, the refusal of
+    // a write, its free room); empty while it takes recordings or is excluded. What the state
+    // table, the notices and the log rows say of a wait.
+    static QString waitReason(const SavePathInfo &info);
+    // What that reason is, as a number that changes with it (0: none): a change is told again.
+    static int waitCause(const SavePathInfo &info);
+    // The reasons of every save path not excluded, when none takes recordings ("" otherwise).
+    QString waitReasons() const;
+    void setToldCause(int row, int cause);
+    // A record file was started at this path (from the recorder): the drive's generation is
+    // counted up on the next remeasureAll, once for every file started since.
+    void recordFileStarted(const QString &filePath);
     // The loop overwrite state of a save path (see SavePathInfo).
     void setReclaim(int row, const SavePathReclaim &state);
     // Whether a save path is not excluded by the user: one of them may come back by itself.
@@ -234,6 +258,9 @@ public slots:
 
 signals:
     void curSavePathChangeReq();
+    // A save path's figures, or whether and why it takes recordings, changed (sent from the
+    // thread that measured it).
+    void savePathsChanged();
     // A channel got its first record file or lost its last one.
     void recordFilesChanged(int key);
     void LocalRecordChannleCheckBoxChange();
@@ -243,6 +270,8 @@ signals:
 private:
     KVTreeModel();
     void firstScan();
+    // Counts up the generation of every drive a record file was started on since the last call.
+    void countStartedFiles();
     // The drives the saved choices exclude: the first scan leaves them untouched.
     static QSet<QString> excludedDrives();
     void freeSlotList(LocalFileSlot &slot);

@@ -418,10 +418,15 @@ void TstFileWriters::leftoversAtStart_data()
         << QStringList{".vexa-partial-notes", "vexa-partial-vexa.ini-Ab12Cd34",
                        ".vexa-partial-vexa.ini-Ab12Cd3", ".vexa-partial-vexa.ini-Ab12Cd345",
                        ".Vexa-partial-vexa.ini-Ab12Cd34"};
+    // The very form of the client's copies, of the user's own: no record of the client's says
+    // they are its unfinished writes.
+    QTest::newRow("the client's own form")
+        << QStringList{".vexa-partial-my notes.txt-Backup01", ".vexa-partial-vexa.ini-Ab12Cd34",
+                       ".vexa-partial-statusConfig.ini-00000000"};
 }
 
-// At start only what the client's killed writes left is removed: the unfinished copies under
-// its own names. Every operator's copy stays byte for byte, also a link or a folder named as
+// At start only what the client's killed writes left is removed: the unfinished copies its file
+// door wrote down as its own. Every operator's copy stays byte for byte, also a link or a folder named as
 // the client names its copies, and a file a link of that name points at.
 void TstFileWriters::leftoversAtStart()
 {
