@@ -217,12 +217,15 @@ struct ShownMap
         auto *emap = new KVEmap(QStringLiteral("shown"), path);
         if (!Model_ServiceLocator::getEMapsModel()->addEmap(emap))
             BenchFigure::fail("the shown map could not be stored");
-        page.resize(1200, 800);
-        page.show();
-        page.openMap(int(emap->ID));
+        page = std::make_unique<widget_Emap>(nullptr);
+        page->resize(1200, 800);
+        page->show();
+        page->openMap(int(emap->ID));
         QCoreApplication::processEvents();
+        if (page->currentMapId() != int(emap->ID))
+            BenchFigure::fail("the shown map did not open");
     }
-    widget_Emap page{nullptr};
+    std::unique_ptr<widget_Emap> page;
 };
 
 // Runs the event loop until `done` says so (at most ten minutes).
@@ -254,16 +257,13 @@ int openPictureLarge()
     Widget_Menu_OpenPicture viewer(nullptr, nullptr);
     Watch watch(&viewer, QSize(630, 570));
     viewer.setPictureFile(path);
-    // Shown or refused with its words: either way the viewer has said something.
-    const bool said = loopUntil([&] {
-        return !viewer.pictureLabel()->pixmap().isNull()
-               || !viewer.pictureLabel()->text().isEmpty();
-    });
+    QCoreApplication::processEvents();
     const double longest = watch.block.stop();
-    if (!said)
-        BenchFigure::fail("the viewer neither showed the picture nor said why");
     BenchFigure::waitMs(QStringLiteral("longest window stop, Open Picture, 16000 x 16000 PNG"),
                         longest);
+    // Shown or refused with its words: either way the viewer has said something.
+    if (viewer.pictureLabel()->pixmap().isNull() && viewer.pictureLabel()->text().isEmpty())
+        BenchFigure::fail("the viewer neither showed the picture nor said why");
     return 0;
 }
 
@@ -284,10 +284,10 @@ int emapPictureLarge()
         form->okButton()->click();
         return dialog->result();
     });
-    KVEmapPreview *grid = shown.page.grid();
+    KVEmapPreview *grid = shown.page->grid();
     const int before = grid->thumbnails().size();
-    Watch watch(&shown.page, QSize(1200, 800));
-    shown.page.toolButton("m_pAddMap")->click();
+    Watch watch(shown.page.get(), QSize(1200, 800));
+    shown.page->toolButton("m_pAddMap")->click();
     // The copy, its store, the thumbnail and the map opened, whatever of them happens.
     const bool settled = loopUntil([&] {
         for (KVEmapShowWidget *w : grid->thumbnails())
@@ -298,10 +298,10 @@ int emapPictureLarge()
     QCoreApplication::processEvents();
     const double longest = watch.block.stop();
     EmapDialogRunner::setRunner(nullptr);
+    BenchFigure::waitMs(QStringLiteral("longest window stop, E-map, 16000 x 16000 PNG"), longest);
     const bool added = grid->thumbnails().size() == before + 1;
     if (!settled || (!added && notices.isEmpty()))
         BenchFigure::fail("the map was neither added nor refused with a notice");
-    BenchFigure::waitMs(QStringLiteral("longest window stop, E-map, 16000 x 16000 PNG"), longest);
     return 0;
 }
 
