@@ -3,6 +3,7 @@
 #include "AppNames.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
+#include "WindowIcon.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -29,7 +30,8 @@ About::About(QWidget *parent)
 
     m_pIcon->setFixedSize(48, 48);
     m_pIcon->setScaledContents(true);
-    const QPixmap icon(programDir() + QStringLiteral("/window.png"));
+    // The window's own picture, read once and bounded as the window icon reads it.
+    const QPixmap icon = WindowIcon::pixmap();
     if (!icon.isNull())
         m_pIcon->setPixmap(icon);
 
