@@ -106,7 +106,9 @@ int lineOf(const QString &text, int at)
     return int(text.left(at).count(QLatin1Char('\n'))) + 1;
 }
 
-QList<Finding> scanFile(const QString &relative, const QString &text)
+// `declarations`: the text of the file's own header, whose members it loads too.
+QList<Finding> scanFile(const QString &relative, const QString &text,
+                        const QString &declarations = QString())
 {
     QList<Finding> found;
     const QString code = withoutComments(text);
@@ -133,7 +135,7 @@ QList<Finding> scanFile(const QString &relative, const QString &text)
     static const QRegularExpression declared(
         QStringLiteral("\\b(QImage|QPixmap)\\s*&?\\s*(\\w+)\\s*[;=({]"));
     QStringList names;
-    for (auto it = declared.globalMatch(code); it.hasNext();)
+    for (auto it = declared.globalMatch(code + withoutComments(declarations)); it.hasNext();)
         names.append(it.next().captured(2));
     names.removeDuplicates();
     for (const QString &name : std::as_const(names)) {
@@ -161,7 +163,13 @@ QList<Finding> scan(const QString &root)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        for (const Finding &f : scanFile(relative, QString::fromUtf8(file.readAll()))) {
+        QString header;
+        if (path.endsWith(QLatin1String(".cpp"))) {
+            QFile own(path.left(path.size() - 4) + QStringLiteral(".h"));
+            if (own.open(QIODevice::ReadOnly))
+                header = QString::fromUtf8(own.readAll());
+        }
+        for (const Finding &f : scanFile(relative, QString::fromUtf8(file.readAll()), header)) {
             bool known = false;
             for (const Known &k : kKnown)
                 known = known || (k.file == f.file && f.text.contains(k.line));
