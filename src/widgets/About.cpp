@@ -3,7 +3,6 @@
 #include "AppNames.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
-#include "WindowIcon.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -30,8 +29,7 @@ About::About(QWidget *parent)
 
     m_pIcon->setFixedSize(48, 48);
     m_pIcon->setScaledContents(true);
-    // The window's own picture, read once and bounded as the window icon reads it.
-    const QPixmap icon = WindowIcon::pixmap();
+    const QPixmap icon(programDir() + QStringLiteral("/window.png"));
     if (!icon.isNull())
         m_pIcon->setPixmap(icon);
 

@@ -28,6 +28,10 @@ const QList<Known> kKnown = {
     {QStringLiteral("src/widgets/WindowIcon.cpp"), QStringLiteral("picture.loadFromData(bytes)"),
      QStringLiteral("the program folder's own window picture, read once, at most its few "
                     "kilobytes")},
+    {QStringLiteral("src/widgets/About.cpp"),
+     QStringLiteral("const QPixmap icon(programDir() + QStringLiteral(\"/window.png\"));"),
+     QStringLiteral("the program folder's own window picture in the About box, installed with "
+                    "the program")},
     {QStringLiteral("src/widgets/WindowIcon.cpp"), QStringLiteral("QIcon(picture)"),
      QStringLiteral("an icon of the window picture just read")},
     {QStringLiteral("src/widgets/KvCalendar.cpp"), QStringLiteral("QIcon(icon)"),
