@@ -4,29 +4,47 @@
 //   against the simulated fleet (which has none of them: every login fails, is told and is
 //   retried), watched until a round of retries has come back;
 // - a log backup of 8,000,000 elements (the README's limit, within its 256 MB) viewed on the
-//   log page.
+//   log page;
+// - a PNG of 16000 x 16000 pixels opened in the picture viewer and added as a map, each after
+//   a map has been shown on the E-map page.
 // Each part runs in a process of its own, so that the memory figure of one is not the other's.
 #include "BenchFigure.h"
 #include "BenchHome.h"
 #include "BenchResident.h"
+#include "Dialog_Base.h"
+#include "EmapDialogRunner.h"
 #include "GuiBlockWatch.h"
 #include "KVDevice.h"
 #include "KVDeviceListFile.h"
 #include "KVDevicesModel.h"
+#include "KVEMapsModel.h"
+#include "KVEmap.h"
+#include "KVEmapPreview.h"
+#include "KVEmapShowWidget.h"
 #include "KVLogBackup.h"
 #include "KVLogsModel.h"
+#include "KVPicLable.h"
+#include "KVRegistryNotices.h"
 #include "KVSimFleet.h"
 #include "KVUser.h"
 #include "Model_ServiceLocator.h"
+#include "PictureFiles.h"
 #include "QKVAdapter.h"
+#include "Widget_AddEmap.h"
 #include "Widget_Log.h"
+#include "Widget_Menu_OpenPicture.h"
 #include "Widget_Wizard_ImportGroup.h"
+#include "widget_Emap.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <cstdio>
 #include <memory>
@@ -186,6 +204,107 @@ int backup()
     return 0;
 }
 
+// The E-map page with one small map shown: before the client kept its pictures' limits to each
+// reading, showing a map lifted the toolkit's decode limit for the whole process.
+struct ShownMap
+{
+    explicit ShownMap(const QString &folder)
+    {
+        QImage plan(800, 600, QImage::Format_RGB32);
+        plan.fill(Qt::darkCyan);
+        const QString path = folder + QStringLiteral("/shown.png");
+        plan.save(path);
+        auto *emap = new KVEmap(QStringLiteral("shown"), path);
+        if (!Model_ServiceLocator::getEMapsModel()->addEmap(emap))
+            BenchFigure::fail("the shown map could not be stored");
+        page = std::make_unique<widget_Emap>(nullptr);
+        page->resize(1200, 800);
+        page->show();
+        page->openMap(int(emap->ID));
+        QCoreApplication::processEvents();
+        if (page->currentMapId() != int(emap->ID))
+            BenchFigure::fail("the shown map did not open");
+    }
+    std::unique_ptr<widget_Emap> page;
+};
+
+// Runs the event loop until `done` says so (at most ten minutes).
+template<typename Done>
+bool loopUntil(Done done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done() && waited.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+QString writeLargePicture(const QTemporaryDir &home)
+{
+    const QString path = home.filePath(QStringLiteral("plan16000.png"));
+    if (!PictureFiles::writeLargePng(path, 16000, 16000))
+        BenchFigure::fail("could not write the 16000 x 16000 picture");
+    return path;
+}
+
+int openPictureLarge()
+{
+    Session session;
+    if (!session.start())
+        return 1;
+    ShownMap shown(session.home.path());
+    const QString path = writeLargePicture(session.home);
+    Widget_Menu_OpenPicture viewer(nullptr, nullptr);
+    Watch watch(&viewer, QSize(630, 570));
+    viewer.setPictureFile(path);
+    QCoreApplication::processEvents();
+    const double longest = watch.block.stop();
+    BenchFigure::waitMs(QStringLiteral("longest window stop, Open Picture, 16000 x 16000 PNG"),
+                        longest);
+    // Shown or refused with its words: either way the viewer has said something.
+    if (viewer.pictureLabel()->pixmap().isNull() && viewer.pictureLabel()->text().isEmpty())
+        BenchFigure::fail("the viewer neither showed the picture nor said why");
+    return 0;
+}
+
+int emapPictureLarge()
+{
+    Session session;
+    if (!session.start())
+        return 1;
+    ShownMap shown(session.home.path());
+    const QString path = writeLargePicture(session.home);
+    QStringList notices;
+    QObject::connect(KVRegistryNotices::instance(), &KVRegistryNotices::shown,
+                     [&notices](const QString &text) { notices << text; });
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = dialog->findChild<Widget_AddEmap *>();
+        form->nameEdit()->setText(QStringLiteral("large plan"));
+        form->chooseFiles({path});
+        form->okButton()->click();
+        return dialog->result();
+    });
+    KVEmapPreview *grid = shown.page->grid();
+    const int before = grid->thumbnails().size();
+    Watch watch(shown.page.get(), QSize(1200, 800));
+    shown.page->toolButton("m_pAddMap")->click();
+    // The copy, its store, the thumbnail and the map opened, whatever of them happens.
+    const bool settled = loopUntil([&] {
+        for (KVEmapShowWidget *w : grid->thumbnails())
+            if (w->picLable()->isLoading())
+                return false;
+        return true;
+    });
+    QCoreApplication::processEvents();
+    const double longest = watch.block.stop();
+    EmapDialogRunner::setRunner(nullptr);
+    BenchFigure::waitMs(QStringLiteral("longest window stop, E-map, 16000 x 16000 PNG"), longest);
+    const bool added = grid->thumbnails().size() == before + 1;
+    if (!settled || (!added && notices.isEmpty()))
+        BenchFigure::fail("the map was neither added nor refused with a notice");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -196,8 +315,12 @@ int main(int argc, char **argv)
         return registration();
     if (args.value(1) == QLatin1String("--backup"))
         return backup();
+    if (args.value(1) == QLatin1String("--open-picture"))
+        return openPictureLarge();
+    if (args.value(1) == QLatin1String("--emap-picture"))
+        return emapPictureLarge();
     int failures = 0;
-    for (const char *part : {"--registration", "--backup"}) {
+    for (const char *part : {"--registration", "--backup", "--open-picture", "--emap-picture"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(app.applicationFilePath(), {QString::fromLatin1(part)});

@@ -1,6 +1,7 @@
 #include "Widget_Popup.h"
 
 #include "MediaFileNames.h"
+#include "PictureReader.h"
 #include "Picture_label.h"
 
 #include <QApplication>
@@ -117,17 +118,30 @@ bool Widget_Popup::setMessage(const QString &text, int kind)
         m_pTextLabel->setTextFormat(Qt::RichText);
         m_pTextLabel->setText(QStringLiteral("<a style=\"color:green;\" href=\"%1\">%2</a>")
                                   .arg(text.toHtmlEscaped(), shown.toHtmlEscaped()));
-        if (kind == Picture) {
-            m_pixmap = QPixmap(text);
-        } else if (kind == Recording) {
-            const QString picture = MediaFileNames::pictureNameForFile(text);
-            m_pixmap = QFileInfo::exists(picture) ? QPixmap(picture) : QPixmap();
-        }
+        m_pPictureLabel->clear();
         if (kind == TextFile) {
             m_pPictureLabel->hide();
         } else {
-            m_pPictureLabel->setPixmap(m_pixmap);
             m_pPictureLabel->show();
+            // The snapshot is decoded off the window's thread at the toast's size and shown
+            // once it is; a recording shows the picture kept beside it, if any.
+            const QString picture =
+                kind == Picture ? text : MediaFileNames::pictureNameForFile(text);
+            PictureReader::Request request;
+            request.scaledTo = [](const QSize &size) {
+                return size.scaled(QSize(kWidth, kHeight), Qt::KeepAspectRatio);
+            };
+            const quint64 reading = ++m_reading;
+            m_readingPicture = true;
+            PictureReader::readLater(picture, request, this,
+                                     [this, reading](const PictureReader::Result &read) {
+                                         if (reading != m_reading)
+                                             return;
+                                         m_readingPicture = false;
+                                         if (read.ok())
+                                             m_pPictureLabel->setPixmap(
+                                                 QPixmap::fromImage(read.picture));
+                                     });
         }
     }
     m_pCloseTimer->start();

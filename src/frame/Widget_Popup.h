@@ -38,6 +38,8 @@ public:
     QString filePath() const { return m_filePath; }
     QLabel *textLabel() const { return m_pTextLabel; }
     Picture_label *pictureLabel() const { return m_pPictureLabel; }
+    // Whether the picture shown with the message is still being read.
+    bool isReadingPicture() const { return m_readingPicture; }
     QTimer *closeTimer() const { return m_pCloseTimer; }
 
 signals:
@@ -60,7 +62,9 @@ private:
     QTimer *m_pCloseTimer;
     Picture_label *m_pPictureLabel;
     QLabel *m_pTextLabel;
-    QPixmap m_pixmap;
+    // The picture reading whose result is still wanted.
+    quint64 m_reading = 0;
+    bool m_readingPicture = false;
     int m_kind = Text;
     QString m_filePath;
 };

@@ -5,7 +5,10 @@
 #include "GuardedFileReader.h"
 #include "KVFileDoor.h"
 #include "KVReadDoor.h"
+#include "FileReadProgress.h"
+#include "LanguageTable.h"
 #include "MediaFileNames.h"
+#include "PictureReader.h"
 #include "UserSettings.h"
 #include "WholeFileWriter.h"
 
@@ -13,13 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
+#include <QtEndian>
 
 #include <cmath>
 
 #include <unistd.h>
 
 namespace {
+
+constexpr int TextReadingMap = 4951;
 
 // `name` with " (n)" before its suffix, as freePath numbers a taken name.
 QString numberedName(const QString &name, int n)
@@ -46,19 +51,94 @@ bool holdsBytes(const QString &path, const QByteArray &bytes)
     return same;
 }
 
-// The decode of one picture at import or load may take this much; the kept picture is bounded
-// far below it.
-constexpr int ImportLimitMb = 1024;
-
-// The reader's picture at `bounded`: decoded at that scale where the format can, scaled after
-// the read where it cannot. Null when it cannot be read.
-QImage readAtBounds(QImageReader &reader, const QSize &bounded)
+// The bytes of the picture itself at the start of `file`: a PNG up to the end of its last
+// chunk, a JPEG up to its end marker; -1 when they cannot be told. What lies after them (a
+// hole, a file appended) is no part of the picture and is never copied.
+qint64 pngLength(QFile &file)
 {
-    reader.setScaledSize(bounded);
-    QImage picture = reader.read();
-    if (!picture.isNull() && picture.size() != bounded)
-        picture = picture.scaled(bounded, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return picture;
+    constexpr qint64 signature = 8;
+    qint64 at = signature;
+    for (;;) {
+        if (!file.seek(at))
+            return -1;
+        const QByteArray head = file.read(8);
+        if (head.size() != 8)
+            return -1;
+        const qint64 length = qFromBigEndian<quint32>(head.constData());
+        at += 12 + length;
+        if (head.mid(4, 4) == "IEND")
+            return at <= file.size() ? at : -1;
+    }
+}
+
+qint64 jpegLength(QFile &file)
+{
+    // Segments up to the first scan, then the scan's coded bytes up to the next marker (a
+    // 0xff that is not a stuffed zero nor a restart), and so on up to the end marker.
+    QByteArray block;
+    qint64 blockAt = 0;
+    auto byteAt = [&](qint64 at) -> int {
+        if (at < blockAt || at >= blockAt + block.size()) {
+            if (!file.seek(at))
+                return -1;
+            blockAt = at;
+            block = file.read(1 << 16);
+            if (block.isEmpty())
+                return -1;
+        }
+        return uchar(block.at(int(at - blockAt)));
+    };
+    qint64 at = 2; // after the start marker
+    for (;;) {
+        if (byteAt(at) != 0xff)
+            return -1;
+        int marker = byteAt(at + 1);
+        while (marker == 0xff)
+            marker = byteAt(++at + 1);
+        if (marker < 0)
+            return -1;
+        at += 2;
+        if (marker == 0xd9)
+            return at;
+        if ((marker >= 0xd0 && marker <= 0xd7) || marker == 0x01)
+            continue;
+        const int high = byteAt(at);
+        const int low = byteAt(at + 1);
+        if (high < 0 || low < 0)
+            return -1;
+        at += (high << 8) | low;
+        if (marker != 0xda)
+            continue;
+        for (;;) {
+            const int b = byteAt(at);
+            if (b < 0)
+                return -1;
+            if (b == 0xff) {
+                const int next = byteAt(at + 1);
+                if (next < 0)
+                    return -1;
+                if (next != 0 && !(next >= 0xd0 && next <= 0xd7))
+                    break;
+                ++at;
+            }
+            ++at;
+        }
+    }
+}
+
+qint64 pictureLength(QFile &file, const QByteArray &format)
+{
+    const qint64 length = format == "png" ? pngLength(file) : jpegLength(file);
+    return length > 0 && length <= file.size() ? length : -1;
+}
+
+PictureReader::Request mapRequest()
+{
+    PictureReader::Request request;
+    request.maxFileBytes = EmapFiles::MaxImportFileBytes;
+    request.formats = {"jpeg", "png"};
+    request.scaledTo = &EmapFiles::boundedPictureSize;
+    return request;
 }
 } // namespace
 
@@ -151,29 +231,25 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         return CopyResult::FolderFailed;
     if (!insideFolder(target))
         return CopyResult::CopyFailed;
-    // Decoded from what the file holds, whatever its name says, before a byte is copied: a
-    // video or random bytes named as a picture are no map.
-    QImageReader reader(&file);
-    const QByteArray format = reader.format();
-    const QSize size = reader.size();
-    if ((format != "jpeg" && format != "png") || !size.isValid() || size.isEmpty())
-        return CopyResult::NotAPicture;
-    const QSize bounded = boundedPictureSize(size);
+    // Decoded from what the file holds, whatever its name says, before a byte is copied, at
+    // the scale kept and within the reading's own limit: a video or random bytes named as a
+    // picture are no map, a picture whose pixels would not fit the limit is refused.
+    const PictureReader::Result read = PictureReader::read(&file, mapRequest());
     if (original)
-        *original = size;
+        *original = read.original;
+    if (read.refusal == PictureReader::Refusal::TooLarge)
+        return CopyResult::TooLarge;
+    if (!read.ok()) {
+        qCWarning(lcEmap) << "map picture" << source << "is no picture:" << read.why();
+        return CopyResult::NotAPicture;
+    }
+    const QImage &picture = read.picture;
+    const QSize size = read.original;
+    const QByteArray &format = read.format;
     if (stored)
-        *stored = bounded;
+        *stored = picture.size();
     if (goOn && !goOn(0, total))
         return CopyResult::Cancelled;
-    // At the scale kept (formats that can, decode at that scale), never at full size when
-    // that is larger; the allocation limit of the import is raised once by the caller's
-    // thread (raiseDecodeLimit), never lowered meanwhile.
-    const QImage picture = bounded == size ? reader.read() : readAtBounds(reader, bounded);
-    if (picture.isNull()) {
-        qCWarning(lcEmap) << "map picture" << source << "of" << size << "cannot be decoded:"
-                          << reader.errorString();
-        return bounded == size ? CopyResult::NotAPicture : CopyResult::TooLarge;
-    }
     // As a plain copy would: a picture already there is not replaced, nor a link.
     const QFileInfo there(target);
     if (there.isSymLink() || there.exists()) {
@@ -182,15 +258,16 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
                                                                       : KVFileDoor::NameTaken);
         return CopyResult::CopyFailed;
     }
-    if (bounded != size) {
-        if (stored)
-            *stored = picture.size();
+    // Only the picture's own bytes are copied; a picture whose end cannot be told is written
+    // as the picture it decodes to.
+    const qint64 length = picture.size() == size ? pictureLength(file, format) : -1;
+    if (length < 0) {
         QString error;
         if (!WholeFileWriter::writeImage(target, picture, format.constData(), -1, &error)) {
             qCWarning(lcEmap) << "map picture" << target << "cannot be written:" << error;
             return CopyResult::CopyFailed;
         }
-        return CopyResult::ScaledDown;
+        return picture.size() == size ? CopyResult::Copied : CopyResult::ScaledDown;
     }
     // The very bytes decoded are copied, read again from the descriptor already looked at,
     // in blocks, so that no name swapped meanwhile is read instead.
@@ -208,12 +285,12 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
             copy.cancel(QStringLiteral("cancelled"));
             return CopyResult::Cancelled;
         }
-        const qint64 n = file.read(block.data(), block.size());
+        const qint64 n = file.read(block.data(), qMin<qint64>(block.size(), length - done));
         if (n < 0 || done + n > MaxImportFileBytes) {
             copy.cancel(QStringLiteral("the picture cannot be read whole"));
             return n < 0 ? CopyResult::CannotOpen : CopyResult::FileTooLarge;
         }
-        if (n == 0)
+        if (n == 0 || done >= length)
             break;
         if (copy.write(block.constData(), n) != n)
             break;
@@ -224,12 +301,6 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
         return CopyResult::CopyFailed;
     }
     return CopyResult::Copied;
-}
-
-void EmapFiles::raiseDecodeLimit()
-{
-    if (QImageReader::allocationLimit() < ImportLimitMb)
-        QImageReader::setAllocationLimit(ImportLimitMb);
 }
 
 bool EmapFiles::removePicture(const QString &path)
@@ -284,16 +355,15 @@ EmapFiles::Export EmapFiles::exportPictures(const QString &source, const QString
     return done;
 }
 
-QPixmap EmapFiles::loadPicture(const QString &path)
+QPixmap EmapFiles::loadPicture(const QString &path, QWidget *parent)
 {
-    // An 8000 x 6000 plan decodes to 192 MB of 32-bit pixels, above Qt's 128 MB default; the
-    // picture is a file the operator chose, so the guard only needs to stop absurd sizes.
-    // Pictures imported before the bounds existed are shown at the bounded size (decoded at
-    // that scale where the format allows), so the map never holds more than that.
-    raiseDecodeLimit();
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    const QSize bounded = boundedPictureSize(size);
-    QImage picture = bounded == size ? reader.read() : readAtBounds(reader, bounded);
-    return QPixmap::fromImage(std::move(picture));
+    // Decoded off the window's thread at the bounded size (pictures imported before the bounds
+    // existed, too), so the map never holds more than that; the window is served meanwhile.
+    PictureReader reader(path, mapRequest());
+    FileReadProgress::run(reader, getText(TextReadingMap).arg(QDir::toNativeSeparators(path)),
+                          parent);
+    const PictureReader::Result read = reader.result();
+    if (!read.ok() && read.refusal != PictureReader::Refusal::Cancelled)
+        qCWarning(lcEmap) << "map picture" << path << "cannot be shown:" << read.why();
+    return QPixmap::fromImage(read.picture);
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QWidget;
+
 // The "E-Map" folder of map pictures beside the user settings, and the only place the E-map
 // ever creates or removes files.
 namespace EmapFiles {
@@ -27,9 +29,10 @@ QString fileNameFor(const QString &mapName, const QString &suffix);
 QString freePath(const QString &fileName);
 
 // A map picture is kept within these bounds, so that opening a map never decodes an absurd
-// floor plan (16000 x 16000 took 13 s and 1.3 GB).
+// floor plan (16000 x 16000 took 13 s and 1.3 GB); its decode stays within one picture
+// reading's limit (PictureReader::MaxDecodedBytes).
 constexpr int MaxPictureSide = 8192;
-constexpr qint64 MaxPictureBytes = 256LL * 1024 * 1024; // decoded, 4 bytes a pixel
+constexpr qint64 MaxPictureBytes = 128LL * 1024 * 1024; // decoded, 4 bytes a pixel
 
 // `size` shrunk (aspect kept) until no side is over MaxPictureSide and its decoded bytes are
 // within MaxPictureBytes; unchanged when it already fits or is invalid.
@@ -45,19 +48,18 @@ enum class CopyResult {
 };
 // The door of every picture the operator gives a map. The source must be a regular file (a
 // FIFO, a device or a folder gives NotAFile at once) of at most MaxImportFileBytes, and must
-// decode as a JPEG or PNG picture (by its bytes, not its name) before anything is made. Then
-// the folder is made when missing and the same bytes are copied to target, owner-only, in
-// blocks (`goOn(done, total)` is asked before each; false cancels and leaves no copy). A
-// picture over the bounds is decoded, scaled down and written in its own format instead
-// (ScaledDown; `original` and `stored` tell the sizes); one that cannot be decoded within the
-// import's memory gives TooLarge. Long for a large picture: callers on the window's thread run
-// it through EmapPictureCopy.
+// decode as a JPEG or PNG picture (by its bytes, not its name, through PictureReader) before
+// anything is made. Then the folder is made when missing and the picture's own bytes (a PNG to
+// its last chunk, a JPEG to its end marker: never what follows them, a hole or appended data)
+// are copied to target, owner-only, in blocks (`goOn(done, total)` is asked before each; false
+// cancels and leaves no copy); a picture whose end cannot be told is written as the picture it
+// decodes to. A picture over the bounds is decoded, scaled down and written in its own format
+// instead (ScaledDown; `original` and `stored` tell the sizes); one whose decode would not fit
+// a reading's limit gives TooLarge. Never on the window's thread: callers there run it through
+// EmapPictureCopy.
 CopyResult copyPicture(const QString &source, const QString &target, QSize *original = nullptr,
                        QSize *stored = nullptr,
                        const std::function<bool(qint64, qint64)> &goOn = {});
-// Raises the toolkit's limit for decoding one picture to what a map picture may take; the
-// window's thread calls it before a picture is decoded elsewhere.
-void raiseDecodeLimit();
 // Removes a picture that lies inside folder(); false when it is elsewhere or cannot be
 // removed.
 bool removePicture(const QString &path);
@@ -78,8 +80,8 @@ struct Export
 // first free name freePath's way. Stops at the first failure, keeping what was copied.
 Export exportPictures(const QString &source, const QString &target);
 
-// The map picture at path, null when it cannot be read. Floor plans may be far larger than
-// Qt's default guard for decoded images allows.
-QPixmap loadPicture(const QString &path);
+// The map picture at path at its bounded size, null when it cannot be read: decoded off the
+// window's thread under a progress window over `parent`, the window served meanwhile.
+QPixmap loadPicture(const QString &path, QWidget *parent);
 
 } // namespace EmapFiles

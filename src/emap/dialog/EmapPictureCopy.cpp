@@ -12,9 +12,6 @@ EmapPictureCopy::~EmapPictureCopy()
 
 void EmapPictureCopy::start()
 {
-    // The toolkit's decode limit is one for the whole program: raised here, on the caller's
-    // thread, and not touched by the copy.
-    EmapFiles::raiseDecodeLimit();
     run([this] {
         m_result = EmapFiles::copyPicture(
             m_source, m_target, &m_original, &m_stored,

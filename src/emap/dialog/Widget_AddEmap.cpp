@@ -15,6 +15,7 @@
 #include "KvItemDelegate.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "PictureReader.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,6 @@
 
 namespace {
 constexpr int TextPictureScaledDown = 4450;
-constexpr int TextPictureTooLarge = 4451;
 constexpr int TextPictureRefused = 5274;
 constexpr int TextNotAPicture = 5273;
 constexpr int TextCopyingPicture = 5279;
@@ -74,11 +74,7 @@ bool copyAndTell(const QString &source, const QString &target, QWidget *parent)
         KVRegistryNotices::showTextId(835);
         return false;
     case EmapFiles::CopyResult::TooLarge:
-        KVRegistryNotices::showText(getText(TextPictureTooLarge)
-                                        .arg(QDir::toNativeSeparators(source))
-                                        .arg(original.width())
-                                        .arg(original.height())
-                                        .arg(EmapFiles::MaxPictureSide));
+        refuse(source, PictureReader::refusalText(PictureReader::Refusal::TooLarge, 0));
         return false;
     case EmapFiles::CopyResult::ScaledDown:
         KVRegistryNotices::showText(getText(TextPictureScaledDown)

@@ -105,7 +105,7 @@ void KVEditEmapWidget::loadPicture()
         m_picture = m_overview->mapPicture();
     else
         m_picture = m_openMap && m_openMap->emap()
-                        ? EmapFiles::loadPicture(m_openMap->emap()->Path)
+                        ? EmapFiles::loadPicture(m_openMap->emap()->Path, this)
                         : QPixmap();
     if (m_picture.isNull()) {
         // Nothing to draw, zoom or pan: an empty canvas.

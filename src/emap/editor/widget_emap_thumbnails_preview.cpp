@@ -53,7 +53,7 @@ void widget_emap_thumbnails_preview::setMap(KVPicLable *label)
     m_selected = nullptr;
     m_label = label;
     m_view = QRectF(0, 0, width(), height());
-    m_picture = label && label->emap() ? EmapFiles::loadPicture(label->emap()->Path)
+    m_picture = label && label->emap() ? EmapFiles::loadPicture(label->emap()->Path, this)
                                        : QPixmap();
 }
 

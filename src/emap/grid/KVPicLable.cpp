@@ -1,15 +1,16 @@
 #include "KVPicLable.h"
 
+#include "EmapFiles.h"
 #include "EmapThumbnailCache.h"
 #include "KVEmap.h"
 #include "KVRegistryNotices.h"
+#include "PictureReader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -49,27 +50,21 @@ Decoded identify(const QString &path, int width, int height)
     return d;
 }
 
-// Runs on any thread: QImage needs no GUI thread. The thumbnail is kept for the next time.
+// Runs on the loader's threads, never the window's: decoded straight to the thumbnail's size
+// through the one picture reader, within its limit. The thumbnail is kept for the next time.
 void decode(const QString &path, int width, int height, Decoded *d)
 {
     const QSize size(width, height);
-    QImageReader reader(path);
-    // Decoding straight to the thumbnail's size lets the decoder skip most of a large plan;
-    // a low quality asks for its own scaling, the fast path a fast transformation allows.
-    const QSize full = reader.size();
-    if (full.isValid() && full.width() > width && full.height() > height) {
-        reader.setScaledSize(QSize(width, height));
-        reader.setQuality(25);
-    }
-    QImage image = reader.read();
-    if (image.isNull()) {
+    PictureReader::Request request;
+    request.maxFileBytes = EmapFiles::MaxImportFileBytes;
+    request.scaledTo = [size](const QSize &) { return size; };
+    const PictureReader::Result read = PictureReader::read(path, request);
+    if (!read.ok()) {
         d->errorText = 473;
         return;
     }
-    if (image.size() != QSize(width, height))
-        image = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    d->image = image;
-    EmapThumbnailCache::store(path, size, d->key, image);
+    d->image = read.picture;
+    EmapThumbnailCache::store(path, size, d->key, d->image);
 }
 } // namespace
 
@@ -114,19 +109,18 @@ private:
 
 void KVPicLable::setPictures(const QList<KVPicLable *> &labels, int width, int height)
 {
-    // One picture (the map just added or edited) is shown at once; a grid of them shows its
-    // labels at once and their pictures as they are read or decoded off the GUI thread.
-    loadPictures(labels, width, height, labels.size() > 1);
+    // The labels at once, their pictures as they are read or decoded off the window's thread:
+    // one large plan just added costs the window as little as a grid of them.
+    loadPictures(labels, width, height);
 }
 
 void KVPicLable::setPicturesInBackground(const QList<KVPicLable *> &labels, int width,
                                          int height)
 {
-    loadPictures(labels, width, height, true);
+    loadPictures(labels, width, height);
 }
 
-void KVPicLable::loadPictures(const QList<KVPicLable *> &labels, int width, int height,
-                              bool inBackground)
+void KVPicLable::loadPictures(const QList<KVPicLable *> &labels, int width, int height)
 {
     if (height == 0)
         height = width;
@@ -140,20 +134,8 @@ void KVPicLable::loadPictures(const QList<KVPicLable *> &labels, int width, int 
         if (d->errorText || (d->key == label->m_loadedKey && !label->pixmap().isNull())
             || (label->m_request && d->key == label->m_requestKey))
             continue;
-        const QString path = label->m_emap->Path;
-        if (inBackground) {
-            // An unreadable file is told now, in the labels' order, like a missing one.
-            const bool cached = QFileInfo::exists(
-                EmapThumbnailCache::entryFor(path, QSize(width, height)));
-            if (!cached && !QImageReader(path).canRead())
-                d->errorText = 473;
-            else
-                label->loadInBackground(path, width, height, d->key);
-            continue;
-        }
-        d->image = EmapThumbnailCache::load(path, QSize(width, height), d->key);
-        if (d->image.isNull())
-            decode(path, width, height, d);
+        // An unreadable file is told when its reading ends.
+        label->loadInBackground(label->m_emap->Path, width, height, d->key);
     }
     // Pictures and messages in the labels' order, on the GUI thread.
     for (int i = 0; i < labels.size(); ++i) {

@@ -15,9 +15,9 @@ public:
     // Loads the map's picture scaled to width x height (width x width when height is 0),
     // ignoring the aspect ratio. A missing file shows text 474, an unreadable one 473.
     void setPicture(int width, int height);
-    // setPicture for many labels at once: a missing or unreadable file is told at once, in the
-    // labels' order; the pictures are read or decoded off the GUI thread and each shown when
-    // it is ready (a single label is loaded at once).
+    // setPicture for many labels at once: a missing file is told at once, in the labels'
+    // order; the pictures are read or decoded off the window's thread and each shown when it
+    // is ready, an unreadable one told then.
     static void setPictures(const QList<KVPicLable *> &labels, int width, int height);
     // setPictures with every picture made off the GUI thread, however few the labels: the
     // grid's later batches may hold a single thumbnail.
@@ -33,8 +33,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    static void loadPictures(const QList<KVPicLable *> &labels, int width, int height,
-                             bool inBackground);
+    static void loadPictures(const QList<KVPicLable *> &labels, int width, int height);
     void showLoaded(const QImage &image, const QString &key, int errorText);
     void loadInBackground(const QString &path, int width, int height, const QString &key);
 

@@ -3,12 +3,15 @@
 #include "KVMediaFiles.h"
 #include "MediaFileNames.h"
 #include "Model_ServiceLocator.h"
+#include "PictureReader.h"
 #include "ShownTime.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 #include <QToolTip>
 
 KVPictureView::KVPictureView(QWidget *parent)
@@ -78,7 +81,38 @@ void KVPictureView::updatePageCount()
 void KVPictureView::dropPage()
 {
     m_thumbnails.clear();
+    m_pageRequested = false;
+    m_ready = 0;
+    // Thumbnails of the page dropped that are still being made are not taken.
+    ++m_generation;
     m_selection.clear();
+}
+
+void KVPictureView::requestPage()
+{
+    m_pageRequested = true;
+    const int used = usedCells();
+    m_thumbnails = QList<QImage>(used);
+    const quint64 generation = m_generation;
+    const QPointer<KVPictureView> view(this);
+    for (int i = 0; i < used; ++i) {
+        const QString file = fileOfCell(i);
+        // Made off the window's thread: a picture's pixels, or a record file's picture to be
+        // found or extracted, never hold the window.
+        QThreadPool::globalInstance()->start([view, generation, i, file] {
+            const QImage thumbnail = thumbnailFor(file);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [view, generation, i, thumbnail] {
+                    if (!view || view->m_generation != generation || i >= view->m_thumbnails.size())
+                        return;
+                    view->m_thumbnails[i] = thumbnail;
+                    ++view->m_ready;
+                    view->update(view->m_cells.value(i));
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 void KVPictureView::addFiles(const QStringList &files)
@@ -121,20 +155,19 @@ void KVPictureView::clear()
 
 QImage KVPictureView::thumbnailFor(const QString &path)
 {
-    QImage picture;
+    PictureReader::Request request;
+    request.scaledTo = [](const QSize &) { return QSize(ThumbWidth, ThumbHeight); };
     if (MediaFileNames::mediaFileTypeBit(path) & 1) {
         const QString shown = KVMediaFiles::findPictureFile(path, true);
-        if (!shown.isEmpty())
-            picture.load(shown);
+        QImage picture = shown.isEmpty() ? QImage() : PictureReader::read(shown, request).picture;
         if (picture.isNull())
-            picture.load(iconPath(QStringLiteral("record-default-snap")));
-    } else {
-        picture.load(path);
+            picture = QImage(iconPath(QStringLiteral("record-default-snap")));
+        return picture.isNull() || picture.size() == QSize(ThumbWidth, ThumbHeight)
+                   ? picture
+                   : picture.scaled(ThumbWidth, ThumbHeight, Qt::IgnoreAspectRatio,
+                                    Qt::FastTransformation);
     }
-    if (picture.isNull())
-        return QImage();
-    return picture.scaled(ThumbWidth, ThumbHeight, Qt::IgnoreAspectRatio,
-                          Qt::FastTransformation);
+    return PictureReader::read(path, request).picture;
 }
 
 void KVPictureView::paintEvent(QPaintEvent *)
@@ -143,10 +176,9 @@ void KVPictureView::paintEvent(QPaintEvent *)
     p.fillRect(rect(), palette().brush(QPalette::Window));
     if (m_curPage < 0)
         return;
-    const int used = usedCells();
-    for (int i = 0; i < used; ++i) {
-        if (i >= m_thumbnails.size())
-            m_thumbnails.append(thumbnailFor(fileOfCell(i)));
+    if (!m_pageRequested)
+        requestPage();
+    for (int i = 0; i < m_thumbnails.size() && i < m_cells.size(); ++i) {
         if (!m_thumbnails.at(i).isNull())
             p.drawImage(m_cells.at(i), m_thumbnails.at(i));
     }

@@ -8,8 +8,8 @@
 #include <QWidget>
 
 // The media file search's paged grid of thumbnails (186 x 137, 9 px apart). Thumbnails are made
-// only for the cells of the page shown, the first time each is painted, and kept until the page
-// or the grid changes.
+// only for the cells of the page shown, off the window's thread when the page is first
+// painted, each drawn once it is made, and kept until the page or the grid changes.
 class KVPictureView : public QWidget
 {
     Q_OBJECT
@@ -30,10 +30,14 @@ public:
     // The files of the selected cells of the page shown, in the order they were selected.
     QStringList selectedFiles() const;
     QRect cellRect(int cell) const;
-    int cachedThumbnails() const { return m_thumbnails.size(); }
+    // The thumbnails of the page shown that are made.
+    int cachedThumbnails() const { return m_ready; }
+    // The thumbnails of the page shown, by cell; null while one is made or when there is none.
+    const QList<QImage> &thumbnails() const { return m_thumbnails; }
 
     // The picture shown for a file: a record file's picture (found beside it or extracted),
-    // else "record-default-snap"; a picture file itself. Scaled to exactly 186 x 137.
+    // else "record-default-snap"; a picture file itself. Scaled to exactly 186 x 137. Never on
+    // the window's thread: it reads and decodes files.
     static QImage thumbnailFor(const QString &path);
 
 public slots:
@@ -64,6 +68,7 @@ private:
     QString fileOfCell(int cell) const;
     void updatePageCount();
     void dropPage();
+    void requestPage();
 
     QStringList m_files;
     int m_rows = 0;
@@ -75,4 +80,7 @@ private:
     QPoint m_pressPoint;
     QList<int> m_selection;
     QList<QImage> m_thumbnails;
+    bool m_pageRequested = false;
+    int m_ready = 0;
+    quint64 m_generation = 0;
 };

@@ -1,11 +1,11 @@
 #include "Widget_Menu_OpenPicture.h"
 
 #include "FileReadProgress.h"
-#include "GuardedFileReader.h"
 #include "KVConfig.h"
 #include "KvFileComboBox.h"
 #include "LanguageTable.h"
 #include "MediaFileNames.h"
+#include "PictureReader.h"
 #include "UserSettings.h"
 
 #include <QDir>
@@ -86,30 +86,36 @@ void Widget_Menu_OpenPicture::setPictureFile(const QString &path)
 void Widget_Menu_OpenPicture::OpenFile()
 {
     const QString path = m_pSelectPicture->currentText();
-    if (path.isEmpty()) {
-        m_pShowPicture->clear();
-        return;
-    }
-    if (!isPictureFile(path)) {
-        m_pShowPicture->clear();
-        m_pSelectPicture->removeItem(0);
-        return;
-    }
     m_pShowPicture->clear();
-    // Any file named as a picture may be chosen: looked at first, then read off the window's
-    // thread; one that cannot be decoded clears the area rather than showing the previous one.
-    GuardedFileReader reader(path, MaxFileBytes);
+    if (path.isEmpty())
+        return;
+    if (!isPictureFile(path)) {
+        m_pSelectPicture->removeItem(0);
+        refuse(path, PictureReader::refusalText(PictureReader::Refusal::NotAPicture,
+                                                MaxFileBytes));
+        return;
+    }
+    // Any file named as a picture may be chosen: looked at, then decoded straight to the size
+    // it is shown at, off the window's thread, within the reading's own limit. One that is
+    // refused clears the area and says why there, rather than showing the previous one.
+    PictureReader::Request request;
+    request.maxFileBytes = MaxFileBytes;
+    request.scaledTo = &Widget_Menu_OpenPicture::shownSize;
+    PictureReader reader(path, request);
     FileReadProgress::run(reader, getText(TextPictureReading).arg(QDir::toNativeSeparators(path)),
                           this);
-    if (!reader.ok()) {
-        // Said where the picture would be.
-        if (!reader.why().isEmpty())
-            m_pShowPicture->setText(
-                getText(TextPictureRefused).arg(QDir::toNativeSeparators(path), reader.why()));
+    const PictureReader::Result read = reader.result();
+    if (!read.ok()) {
+        refuse(path, read.why());
         return;
     }
-    if (!m_picture.loadFromData(reader.bytes()))
-        return;
-    const QSize size = shownSize(m_picture.size());
-    m_pShowPicture->setPixmap(m_picture.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation));
+    m_pShowPicture->setPixmap(QPixmap::fromImage(read.picture));
+}
+
+void Widget_Menu_OpenPicture::refuse(const QString &path, const QString &why)
+{
+    // A cancel has no words: the area stays empty.
+    if (!why.isEmpty())
+        m_pShowPicture->setText(
+            getText(TextPictureRefused).arg(QDir::toNativeSeparators(path), why));
 }

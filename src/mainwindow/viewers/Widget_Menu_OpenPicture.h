@@ -2,13 +2,14 @@
 
 #include "Widget_DialogBase.h"
 
-#include <QPixmap>
+#include <QSize>
 
 class KvFileComboBox;
 class QLabel;
 
 // The picture viewer: shows one picture file scaled to the dialog (800 wide, or 550 high when
-// that is taller). Entries that are no pictures leave the file list again.
+// that is taller), read through PictureReader. Entries that are no pictures leave the file
+// list again; every picture not shown is said in its place with the reason.
 class Widget_Menu_OpenPicture : public Widget_DialogBase
 {
     Q_OBJECT
@@ -31,7 +32,8 @@ public slots:
     void OpenFile();
 
 private:
+    void refuse(const QString &path, const QString &why);
+
     KvFileComboBox *m_pSelectPicture = nullptr;
     QLabel *m_pShowPicture = nullptr;
-    QPixmap m_picture;
 };

@@ -213,9 +213,10 @@ void tst_EmapGrid::picturesAreBounded_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QSize>("bounded");
-    QTest::newRow("fits") << QSize(8000, 6000) << QSize(8000, 6000);
-    QTest::newRow("the limit itself") << QSize(8192, 8192) << QSize(8192, 8192);
-    QTest::newRow("16000 square") << QSize(16000, 16000) << QSize(8192, 8192);
+    QTest::newRow("fits") << QSize(5000, 4000) << QSize(5000, 4000);
+    QTest::newRow("the limit itself") << QSize(8192, 4096) << QSize(8192, 4096);
+    QTest::newRow("over the bytes") << QSize(8000, 6000) << QSize(6688, 5016);
+    QTest::newRow("16000 square") << QSize(16000, 16000) << QSize(5792, 5792);
     QTest::newRow("wide strip") << QSize(12000, 50) << QSize(8192, 34);
     QTest::newRow("tall") << QSize(3000, 20000) << QSize(1228, 8192);
     QTest::newRow("unknown") << QSize() << QSize();
@@ -253,7 +254,7 @@ void tst_EmapGrid::hugePictureIsScaledDownWithAMessage()
     QCOMPARE(m_toasts.size(), 1);
     QVERIFY2(m_toasts.first().contains("12000 x 50") && m_toasts.first().contains("8192 x 34"),
              qPrintable(m_toasts.first()));
-    QCOMPARE(EmapFiles::loadPicture(copy).size(), QSize(8192, 34));
+    QCOMPARE(EmapFiles::loadPicture(copy, nullptr).size(), QSize(8192, 34));
 }
 
 void tst_EmapGrid::inputErrorsCopyNothing_data()
@@ -688,8 +689,12 @@ void tst_EmapGrid::missingPictureReportedOnEveryReload()
     QTRY_VERIFY(!grid.thumbnails().first()->picLable()->pixmap().isNull());
     m_toasts.clear();
     QVERIFY(QFile::remove(pic));
+    // The missing file is told at once, the unreadable one when its reading ends.
+    KVPicLable *unreadable = grid.thumbnails().last()->picLable();
     grid.eMapPicListShow();
+    QTRY_VERIFY(!unreadable->isLoading());
     grid.eMapPicListShow();
+    QTRY_VERIFY(!unreadable->isLoading());
     QCOMPARE(toastIds(), QStringList({"474", "473", "474", "473"}));
     QCOMPARE(grid.thumbnails().size(), 2);
 }

@@ -75,7 +75,7 @@ void tst_EmapThumbnails::madeOnceAndRemadeWhenThePictureChanges()
     QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Floor"), path)));
     {
         KVEmapPreview grid(nullptr, m_model.get());
-        QCOMPARE(shown(grid, 0), QColor(Qt::red));
+        QTRY_COMPARE(shown(grid, 0), QColor(Qt::red));
     }
     QVERIFY(QFileInfo::exists(entry(path)));
     const QDateTime made = QFileInfo(entry(path)).lastModified();
@@ -83,7 +83,7 @@ void tst_EmapThumbnails::madeOnceAndRemadeWhenThePictureChanges()
     // Shown again: the entry is read, not written.
     {
         KVEmapPreview grid(nullptr, m_model.get());
-        QCOMPARE(shown(grid, 0), QColor(Qt::red));
+        QTRY_COMPARE(shown(grid, 0), QColor(Qt::red));
     }
     QCOMPARE(QFileInfo(entry(path)).lastModified(), made);
 
@@ -92,7 +92,7 @@ void tst_EmapThumbnails::madeOnceAndRemadeWhenThePictureChanges()
     blue.fill(Qt::blue);
     QVERIFY(blue.save(path, "PNG"));
     KVEmapPreview grid(nullptr, m_model.get());
-    QCOMPARE(shown(grid, 0), QColor(Qt::blue));
+    QTRY_COMPARE(shown(grid, 0), QColor(Qt::blue));
 }
 
 void tst_EmapThumbnails::damagedEntriesAreIgnored_data()
@@ -109,7 +109,10 @@ void tst_EmapThumbnails::damagedEntriesAreIgnored()
     QFETCH(QByteArray, content);
     const QString path = picture(QStringLiteral("plan.png"), Qt::green);
     QVERIFY(m_model->addEmap(new KVEmap(QStringLiteral("Plan"), path)));
-    { KVEmapPreview warm(nullptr, m_model.get()); }
+    {
+        KVEmapPreview warm(nullptr, m_model.get());
+        QTRY_COMPARE(shown(warm, 0), QColor(Qt::green));
+    }
     // A truncated copy of a good entry, and hand-made junk.
     QFile file(entry(path));
     QVERIFY(file.open(QIODevice::ReadWrite));
@@ -119,7 +122,7 @@ void tst_EmapThumbnails::damagedEntriesAreIgnored()
     file.close();
 
     KVEmapPreview grid(nullptr, m_model.get());
-    QCOMPARE(shown(grid, 0), QColor(Qt::green));
+    QTRY_COMPARE(shown(grid, 0), QColor(Qt::green));
     // The entry is written again, whole.
     QCOMPARE(QFileInfo(entry(path)).size(), qint64(good.size()));
 }

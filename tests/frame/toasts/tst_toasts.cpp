@@ -246,7 +246,7 @@ void TstToasts::recordingPictureClickAsksToPlay()
     QSignalSpy play(&helper, &Model_MsgHelper::openVideoFileRequest);
     QPointer<Widget_Popup> popup = helper.showMessage(rec, 2);
     QVERIFY(popup);
-    QVERIFY(!popup->pictureLabel()->pixmap().isNull());
+    QTRY_VERIFY(!popup->pictureLabel()->pixmap().isNull());
     QTest::mouseClick(popup->pictureLabel(), Qt::LeftButton);
     QCOMPARE(play.count(), 1);
     QCOMPARE(play.first().at(0).toString(), rec);
