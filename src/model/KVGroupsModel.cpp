@@ -438,7 +438,9 @@ QVariant KVGroupsModel::data(const QModelIndex &index, int role) const
         if (gd)
             return gd->m_recordCheckState;
         if (ch)
-            return ch->m_recordStrategy && ch->m_recordStrategy == m_currentRecordSchedule ? 2 : 0;
+            return shownRecordStrategy(ch) && shownRecordStrategy(ch) == m_currentRecordSchedule
+                       ? 2
+                       : 0;
         return QVariant();
     case LocalPlaybackCheckRole:
         if (!ch)

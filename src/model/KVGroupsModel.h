@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QHash>
+#include <QPointer>
 #include <QIcon>
 #include <QList>
 #include <QMap>
@@ -171,7 +172,14 @@ public:
     // hand-over of its KVReadRetry, once the recorder's thread found the tables readable).
     void readAgain();
     bool readRetryPending() const { return m_retry.pending(); }
+    // The strategy a channel's box in the record-schedule tree shows: the one a tick not yet
+    // saved gives it, else the one it follows. A tick changes nothing else: the channel keeps
+    // recording (or not) on what is stored, and the state table takes no row for it, until
+    // the page's Save stores it (saveRecordScheduleAssignments) and then applies it.
+    KVLocalRecordStrategy *shownRecordStrategy(const KVGroupChannel *channel) const;
+    bool hasUnsavedRecordTicks() const { return !m_recordTicks.isEmpty(); }
     // Each in a transaction of its own; false (and nothing taken as stored) when it failed.
+    // The record schedule's writes the ticks not yet saved and, once stored, applies them.
     bool saveRecordScheduleAssignments();
     bool saveAlarmConfigAssignments();
     // For a caller that saves more in the same transaction: writes the alarm assignments that
@@ -237,8 +245,12 @@ private:
     // A group not read whole at start takes no device: one read as absent would be added
     // twice. True (with a toast) when it is refused.
     static bool refuseUnreadGroup(const KVGroup *group);
-    void assignRecord(KVGroupChannel *channel);
+    // A tick of the record-schedule tree: kept until the page's Save.
+    void tickRecord(KVGroupChannel *channel, KVLocalRecordStrategy *strategy);
+    // A stored tick put into effect: the channel leaves its strategy and follows the other.
+    void assignRecord(KVGroupChannel *channel, KVLocalRecordStrategy *strategy);
     void clearRecord(KVGroupChannel *channel);
+    void applyRecordTicks(const AssignmentWrites &writes);
     void assignAlarm(KVGroupChannel *channel);
     void clearAlarm(KVGroupChannel *channel);
     void aggregateGroupDevice(KVGroupDevice *groupDevice, bool recordMode);
@@ -250,8 +262,9 @@ private:
     void initialChannelState(KVGroupChannel *channel, KVDevice *device, bool kind6AsKind3);
     void discardChannel(KVGroupChannel *channel);
     void writeBack();
-    // The record assignments that changed, inside the caller's transaction.
-    bool writeRecordScheduleAssignments(AssignmentWrites *writes);
+    // The record assignments that changed, inside the caller's transaction; with `ticks`, as
+    // the ticks not yet saved would have them.
+    bool writeRecordScheduleAssignments(AssignmentWrites *writes, bool ticks = false);
     // Runs one of the writers in a transaction of its own; what it wrote counts as stored once
     // the transaction committed.
     bool saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrites *));
@@ -259,6 +272,7 @@ private:
     // Whether an order number or an assignment differs from what is stored.
     bool hasUnsavedChanges() const;
     static RecordAssignment recordAssignmentOf(const KVGroupChannel *channel);
+    RecordAssignment tickedAssignmentOf(const KVGroupChannel *channel) const;
     QString channelName(int textId, const QString &deviceName, int number) const;
     KVGroupChannel *makeDeviceChannel(KVDevice *device, KVGroupDevice *groupDevice, int m,
                                       quint16 orderNum);
@@ -276,6 +290,13 @@ private:
     // what it loaded and what it has written since. A channel missing here holds no row.
     QHash<qint64, RecordAssignment> m_storedRecord;
     QHash<qint64, qint64> m_storedAlarm;
+    // The record-schedule ticks not yet saved, by channel ID: the strategy to follow, or none.
+    struct RecordTick
+    {
+        QPointer<KVLocalRecordStrategy> strategy;
+        bool assign = false;
+    };
+    QHash<qint64, RecordTick> m_recordTicks;
     // The group list itself was read (else the tree is empty until it is).
     bool m_groupsRead = true;
     KVReadRetry m_retry;

@@ -31,15 +31,34 @@
 
 // ---------------------------------------------------------------- record schedule and alarms
 
-void KVGroupsModel::assignRecord(KVGroupChannel *channel)
+void KVGroupsModel::tickRecord(KVGroupChannel *channel, KVLocalRecordStrategy *strategy)
+{
+    if (strategy == channel->m_recordStrategy)
+        m_recordTicks.remove(channel->ID);
+    else
+        m_recordTicks.insert(channel->ID, RecordTick{strategy, strategy != nullptr});
+}
+
+KVLocalRecordStrategy *KVGroupsModel::shownRecordStrategy(const KVGroupChannel *channel) const
+{
+    if (!channel)
+        return nullptr;
+    const auto it = m_recordTicks.constFind(channel->ID);
+    // A tick for a strategy deleted since shows what the channel follows.
+    if (it == m_recordTicks.constEnd() || (it->assign && !it->strategy))
+        return channel->m_recordStrategy;
+    return it->strategy;
+}
+
+void KVGroupsModel::assignRecord(KVGroupChannel *channel, KVLocalRecordStrategy *strategy)
 {
     if (channel->m_recordStrategy) {
         KVTreeServices::stopChannel(channel);
         channel->m_recordStrategy->removeChannel(channel);
     }
     KVTreeServices::reportStatus(channel, 2);
-    channel->m_recordStrategy = m_currentRecordSchedule;
-    m_currentRecordSchedule->addChannel(channel);
+    channel->m_recordStrategy = strategy;
+    strategy->addChannel(channel);
 }
 
 void KVGroupsModel::clearRecord(KVGroupChannel *channel)
@@ -100,13 +119,13 @@ void KVGroupsModel::applyCheck(const QModelIndex &index, int v, bool recordMode)
 {
     const auto assign = [this, recordMode](KVGroupChannel *ch) {
         if (recordMode)
-            assignRecord(ch);
+            tickRecord(ch, m_currentRecordSchedule);
         else
             assignAlarm(ch);
     };
     const auto clear = [this, recordMode](KVGroupChannel *ch) {
         if (recordMode)
-            clearRecord(ch);
+            tickRecord(ch, nullptr);
         else
             clearAlarm(ch);
     };
@@ -126,7 +145,7 @@ void KVGroupsModel::applyCheck(const QModelIndex &index, int v, bool recordMode)
                 // Putting a channel on the schedule it already follows would stop its
                 // recording; a partial group value leaves alarm assignments alone.
                 if (v == 2) {
-                    if (!recordMode || ch->m_recordStrategy != m_currentRecordSchedule)
+                    if (!recordMode || shownRecordStrategy(ch) != m_currentRecordSchedule)
                         assign(ch);
                 } else if (recordMode || v == 0) {
                     clear(ch);
@@ -161,7 +180,7 @@ void KVGroupsModel::aggregateGroupDevice(KVGroupDevice *groupDevice, bool record
 {
     int m = 0;
     for (const KVGroupChannel *ch : std::as_const(groupDevice->groupChannels())) {
-        if (recordMode ? ch->m_recordStrategy == m_currentRecordSchedule
+        if (recordMode ? shownRecordStrategy(ch) == m_currentRecordSchedule
                        : ch->m_alarmConfigID == m_currentAlarmConfig)
             ++m;
     }
@@ -204,9 +223,10 @@ void KVGroupsModel::setCurrentRecordSchedule(KVLocalRecordStrategy *strategy)
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             int m = 0;
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                if (ch->m_recordStrategy)
+                KVLocalRecordStrategy *shown = shownRecordStrategy(ch);
+                if (shown)
                     refreshNode(ch);
-                if (ch->m_recordStrategy && ch->m_recordStrategy == strategy)
+                if (shown && shown == strategy)
                     ++m;
             }
             const int n = gd->groupChannels().size();
@@ -224,6 +244,12 @@ void KVGroupsModel::detachRecordSchedule(KVLocalRecordStrategy *strategy)
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
                 if (ch->m_recordStrategy == strategy)
                     ch->m_recordStrategy = nullptr;
+    for (auto it = m_recordTicks.begin(); it != m_recordTicks.end();) {
+        if (it->assign && (!it->strategy || it->strategy == strategy))
+            it = m_recordTicks.erase(it);
+        else
+            ++it;
+    }
     if (m_currentRecordSchedule == strategy)
         m_currentRecordSchedule = nullptr;
 }
@@ -330,17 +356,32 @@ KVGroupsModel::RecordAssignment KVGroupsModel::recordAssignmentOf(const KVGroupC
     return a;
 }
 
-bool KVGroupsModel::writeRecordScheduleAssignments(AssignmentWrites *writes)
+KVGroupsModel::RecordAssignment
+KVGroupsModel::tickedAssignmentOf(const KVGroupChannel *channel) const
+{
+    RecordAssignment a = recordAssignmentOf(channel);
+    const KVLocalRecordStrategy *shown = shownRecordStrategy(channel);
+    if (shown == channel->m_recordStrategy)
+        return a;
+    a.strategyId = shown ? shown->ID : -1;
+    a.isChecked = channel->IsChecked;
+    a.isStart = channel->IsStart;
+    return a;
+}
+
+bool KVGroupsModel::writeRecordScheduleAssignments(AssignmentWrites *writes, bool ticks)
 {
     bool ok = true;
     for (KVGroup *g : std::as_const(m_groups)) {
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                const RecordAssignment now = recordAssignmentOf(ch);
+                const RecordAssignment now = ticks ? tickedAssignmentOf(ch)
+                                                   : recordAssignmentOf(ch);
                 if (now == m_storedRecord.value(ch->ID))
                     continue;
                 // A strategy whose own row was never stored cannot be named by one.
-                if (ch->m_recordStrategy && now.strategyId < 0) {
+                if ((ticks ? shownRecordStrategy(ch) : ch->m_recordStrategy)
+                    && now.strategyId < 0) {
                     ok = false;
                     continue;
                 }
@@ -409,7 +450,46 @@ bool KVGroupsModel::saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrite
 
 bool KVGroupsModel::saveRecordScheduleAssignments()
 {
-    return saveAssignments(&KVGroupsModel::writeRecordScheduleAssignments);
+    SqlConnection conn;
+    if (!conn.beginTransaction())
+        return false;
+    AssignmentWrites writes;
+    const bool ok = writeRecordScheduleAssignments(&writes, true);
+    if (!conn.commit()) {
+        conn.rollback();
+        return false;
+    }
+    assignmentsStored(writes);
+    // Stored, the ticks take effect: the channels follow their strategies and the state
+    // table shows them. A tick whose row was refused waits for the next Save.
+    applyRecordTicks(writes);
+    return ok;
+}
+
+void KVGroupsModel::applyRecordTicks(const AssignmentWrites &writes)
+{
+    if (m_recordTicks.isEmpty())
+        return;
+    // The recorder's pass walks the strategies' channels on its own thread under this mutex.
+    QMutexLocker lock(&KVTreeServices::scheduleMutex());
+    for (KVGroup *g : std::as_const(m_groups)) {
+        for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
+            for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
+                const auto it = m_recordTicks.constFind(ch->ID);
+                if (it == m_recordTicks.constEnd())
+                    continue;
+                const RecordAssignment now = tickedAssignmentOf(ch);
+                if (!writes.record.contains(ch->ID) && now != m_storedRecord.value(ch->ID))
+                    continue;
+                const RecordTick tick = *it;
+                m_recordTicks.erase(it);
+                if (tick.assign && tick.strategy)
+                    assignRecord(ch, tick.strategy);
+                else if (!tick.assign)
+                    clearRecord(ch);
+            }
+        }
+    }
 }
 
 bool KVGroupsModel::saveAlarmConfigAssignments()

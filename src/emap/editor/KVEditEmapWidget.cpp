@@ -23,6 +23,8 @@
 #include "widget_emap_thumbnails_preview.h"
 #include "PopupOnTop.h"
 
+#include <QAbstractButton>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
@@ -36,6 +38,14 @@ constexpr double kAreaH = widget_emap_thumbnails_preview::AreaHeight;
 int trunc100(double v)
 {
     return int(std::trunc(v * 100));
+}
+
+// The whole pixels of a canvas position, as objects were always placed, without the rounding
+// error of the way there and back through map coordinates (599 px stored and shown again came
+// back as 598.99999 and moved the icon a pixel).
+int wholePx(double v)
+{
+    return int(std::trunc(v + (v < 0 ? -1e-6 : 1e-6)));
 }
 } // namespace
 
@@ -96,6 +106,49 @@ QPointF KVEditEmapWidget::mapPoint(const QPointF &p) const
         return v.topLeft();
     return QPointF(v.x() + v.width() * (p.x() - m_target.x()) / m_target.width(),
                    v.y() + v.height() * (p.y() - m_target.y()) / m_target.height());
+}
+
+KVEditEmapWidget::NameRoom KVEditEmapWidget::nameRoom() const
+{
+    NameRoom room;
+    // The pixels the picture covers whole: a name never reaches into the margin beside it.
+    room.picture = QRect(QPoint(int(std::ceil(m_target.left())), int(std::ceil(m_target.top()))),
+                         QPoint(int(std::floor(m_target.right())) - 1,
+                                int(std::floor(m_target.bottom())) - 1));
+    if (m_picture.isNull() || m_target.isEmpty())
+        room.picture = QRect();
+    // The canvas as far as each widget around it shows it.
+    QRect shown = rect();
+    QPoint offset;
+    for (const QWidget *w = this; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        offset += w->pos();
+        shown &= w->parentWidget()->rect().translated(-offset);
+    }
+    room.visible = shown;
+    // Each panel as one rectangle: a name between its buttons would be read as one of them.
+    for (const QWidget *panel : {static_cast<QWidget *>(m_movePanel),
+                                 static_cast<QWidget *>(m_overview)}) {
+        if (panel->isHidden())
+            continue;
+        // Laid out now: a canvas not yet shown has not placed its panels' buttons.
+        for (const QWidget *w : panel->findChildren<QWidget *>()) {
+            if (QLayout *layout = w->layout())
+                layout->activate();
+        }
+        if (QLayout *layout = panel->layout())
+            layout->activate();
+        QRect controls;
+        for (const QWidget *w : panel->findChildren<QWidget *>()) {
+            const bool control = qobject_cast<const QAbstractButton *>(w)
+                                 || qobject_cast<const QSlider *>(w)
+                                 || w == m_overview->drawingArea();
+            if (control && w->isVisibleTo(panel))
+                controls |= QRect(w->mapTo(this, QPoint(0, 0)), w->size());
+        }
+        if (!controls.isEmpty())
+            room.buttons.append(controls);
+    }
+    return room;
 }
 
 void KVEditEmapWidget::loadPicture()
@@ -207,7 +260,7 @@ void KVEditEmapWidget::placeObjectWidget(Widget_emap_Object *object)
                      + m_target.x();
     const double y = (record->CoordinateY - v.y()) * m_target.height() / v.height() - 20
                      + m_target.y();
-    object->placeAt(QPoint(int(std::trunc(x)) + 20, int(std::trunc(y)) + 20));
+    object->placeAt(QPoint(wholePx(x) + 20, wholePx(y) + 20));
 }
 
 void KVEditEmapWidget::setSliderValue(int value)
@@ -313,6 +366,8 @@ void KVEditEmapWidget::showEmap(KVPicLable *label, int w, int h)
         showPanels(w);
         loadEmapObjects(w, h);
     }
+    // The panels stay over the objects: an icon or a name never covers a button.
+    m_movePanel->raise();
     m_overview->raise();
     update();
 }
@@ -495,6 +550,7 @@ void KVEditEmapWidget::ProcessEmapObjectPress()
     setSelectedObject(object);
     object->hideAlarm();
     object->raise();
+    m_movePanel->raise();
     m_overview->raise();
     const KVEmapObject *record = object->emapObject();
     emit showEditEmapObjectButton(m_editMode, record ? int(record->Type) : -1);
@@ -658,6 +714,7 @@ void KVEditEmapWidget::resizeEvent(QResizeEvent *event)
     if (!m_picture.isNull())
         m_fit = std::min(double(width()) / m_picture.width(),
                          double(height()) / m_picture.height());
-    applyZoomRate(0, 0);
+    // The overview first: the objects placed anew keep their names off where it is now.
     m_overview->move(width() - m_overview->width(), height() - m_overview->height());
+    applyZoomRate(0, 0);
 }

@@ -61,6 +61,15 @@ public:
     Dialog_Base *popupDialog() const { return m_popup; }
     // The map coordinates of a canvas point.
     QPointF mapPoint(const QPointF &canvasPoint) const;
+    // Where objects may put their names, in the canvas: the whole pixels of the picture, the
+    // part of the canvas its window shows, and the map's own panels of buttons over it.
+    struct NameRoom
+    {
+        QRect picture;
+        QRect visible;
+        QList<QRect> buttons;
+    };
+    NameRoom nameRoom() const;
 
     void computeFitZoomRate(int w, int h);
     void applyZoomRate(int w, int h);

@@ -2,6 +2,7 @@
 
 #include "EmapAlarm.h"
 #include "EmapColors.h"
+#include "EmapNamePlace.h"
 #include "KVEditEmapWidget.h"
 #include "KVEmapObject.h"
 #include "Model_ServiceLocator.h"
@@ -152,8 +153,7 @@ int Widget_emap_Object::textWidth() const
 
 int Widget_emap_Object::labelWidth() const
 {
-    const int bound = parentWidget() ? qMax(kIconPx, parentWidget()->width()) : kLabelBoundPx;
-    return qBound(kIconPx, textWidth(), bound);
+    return m_namesRect.isEmpty() ? qMin(textWidth(), kLabelBoundPx) : m_namesRect.width();
 }
 
 QPoint Widget_emap_Object::anchor() const
@@ -174,23 +174,20 @@ void Widget_emap_Object::layOut()
 void Widget_emap_Object::layOut(const QPoint &point)
 {
     // Where the parent's coordinates put the icon area, the names and the object's own box.
-    // The names take their own width, so a short one moves in no further than it must.
-    const int wide = qMin(textWidth(), labelWidth());
-    const int namesHigh = m_deviceName.isEmpty() ? kOneLinePx : kTwoLinesPx;
+    // The names take their own width and find their place through EmapNamePlace: on the
+    // picture the window shows, off the map's buttons, by the icon that keeps its point.
+    const QSize wanted(textWidth(), m_deviceName.isEmpty() ? kOneLinePx : kTwoLinesPx);
     const QPoint icon = point - kAnchor;
-    QRect names(icon.x() + (kIconPx - wide) / 2, icon.y() + kIconPx - namesHigh, wide,
-                namesHigh);
-    if (const QWidget *map = parentWidget()) {
-        // Names the map's width holds are moved in from its edges as far as needed, but never
-        // off the object's point, so they go out of sight with their icon when the view leaves
-        // them. Past the bottom they go above the icon when there is room there.
-        const int centred = names.x();
-        const int inMap = qBound(0, centred, map->width() - wide);
-        names.moveLeft(qBound(qMin(centred, point.x() + 1 - wide), inMap,
-                              qMax(centred, point.x())));
-        const int above = icon.y() + kPictureTopPx - namesHigh;
-        if (names.bottom() >= map->height() && above >= 0)
-            names.moveTop(above);
+    QRect names;
+    if (auto *canvas = qobject_cast<KVEditEmapWidget *>(parentWidget())) {
+        const KVEditEmapWidget::NameRoom room = canvas->nameRoom();
+        names = EmapNamePlace::place(room.picture, room.visible, room.buttons, wanted, point);
+    } else if (const QWidget *parent = parentWidget()) {
+        names = EmapNamePlace::place(parent->rect(), QRect(), {}, wanted, point);
+    } else {
+        const int wide = qMin(wanted.width(), kLabelBoundPx);
+        names = QRect(icon.x() + (kIconPx - wide) / 2, icon.y() + kIconPx - wanted.height(),
+                      wide, wanted.height());
     }
     const int marks = m_marksShown ? kMarksPx : 0;
     const QRect iconBox(icon, QSize(kIconPx + marks, kIconPx));
@@ -202,6 +199,12 @@ void Widget_emap_Object::layOut(const QPoint &point)
         m_marks[i]->move(m_iconPos + QPoint(kIconPx, 20 * i));
     setFixedSize(box.size());
     move(box.topLeft());
+    // Names set apart from the icon leave the map between them to the map: a press there
+    // pans, and it hides no button.
+    QRegion own(iconBox.translated(-box.topLeft()));
+    if (!m_namesRect.isEmpty())
+        own += m_namesRect;
+    setMask(own);
     update();
     m_iconArea->update();
 }
@@ -308,7 +311,7 @@ void Widget_emap_Object::paintIconArea()
 void Widget_emap_Object::paintEvent(QPaintEvent *)
 {
     // The names are the object's own, across its width: the icon area above lets them through.
-    if (!m_record)
+    if (!m_record || m_namesRect.isEmpty())
         return;
     QPainter painter(this);
     painter.setPen(m_color);

@@ -11,10 +11,11 @@ class QTimer;
 
 // One hot spot or hot region on the map editor: its icon, its name in its colour, corner marks
 // while selected and up to three blinking alarm marks. It owns its record and knows nothing of
-// coordinates or the database. The names are centred under the icon and as wide as they need
-// (up to the map's width), moved in from the map's edges to show whole, so the widget grows
-// around the icon: it is placed by the point the map's coordinate stands for, never by its
-// corner, and that point keeps its place in the icon whatever the names' width and place.
+// coordinates or the database. The names are as wide as they need (up to the picture shown)
+// and go where EmapNamePlace puts them on the canvas: centred under the icon, else by it on the
+// picture the window shows and off the map's buttons. The widget grows around the icon: it is
+// placed by the point the map's coordinate stands for, never by its corner, and that point
+// keeps its place in the icon whatever the names' width and place.
 class Widget_emap_Object : public QWidget
 {
     Q_OBJECT
@@ -38,20 +39,20 @@ public:
     void setChannelNames(const QString &device, const QString &channel);
     QString deviceName() const { return m_deviceName; }
     // Puts the object so that its anchor (20 px right of and below the icon area's corner) is
-    // on `point` of the parent, its names fitted to the parent's width and inside its edges;
+    // on `point` of the parent, its names placed on the canvas's picture and off its buttons;
     // the anchor stays there when the names change width. The one way the canvas places an
     // object.
     void placeAt(const QPoint &point);
     QPoint anchor() const;
-    // The width the names are fitted to: the widest of them, at least the icon's, at most the
-    // parent's width.
+    // The width the names are drawn in: the width of their place (the widest name, at most
+    // the picture shown or a free place narrower than that).
     int labelWidth() const;
     // The shown name as drawn under the icon: whole, elided only past labelWidth().
     QString displayText() const;
     // The device's name as drawn above the shown name (empty for a hot region).
     QString displayDeviceText() const;
-    // Where the names are drawn, in the object's coordinates: their own width, centred under
-    // the icon unless that would put them past the parent's edge.
+    // Where the names are drawn, in the object's coordinates (empty: nowhere, the icon's tip
+    // names it).
     QRect namesRect() const { return m_namesRect; }
 
     void showAlarm(const EmapAlarm &alarm);

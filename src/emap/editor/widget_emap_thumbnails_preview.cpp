@@ -152,6 +152,8 @@ void widget_emap_thumbnails_preview::showPanel(bool)
         m_area->show();
         m_toggle->setIcon(iconNamed(QStringLiteral("show")));
     }
+    // The names on the map take the room the overview leaves or keep off it.
+    emit updateEditEmapRequest();
 }
 
 void widget_emap_thumbnails_preview::paintArea()

@@ -483,9 +483,12 @@ void Widget_local_record_schedule::SaveStrategyResponse()
         KVRegistryNotices::showTextId(1290);
         return;
     }
+    // Judged above, stored here, shown last: the week first, then the channels' ticks, which
+    // take effect (a row in the state table, recording on the schedule) once stored.
+    bool stored = saveWeekRows(strategy->ID);
     if (KVGroupsModel *groups = KVGroupsModel::current())
-        groups->saveRecordScheduleAssignments();
-    KVRegistryNotices::showTextId(saveWeekRows(strategy->ID) ? 1288 : 1289);
+        stored = groups->saveRecordScheduleAssignments() && stored;
+    KVRegistryNotices::showTextId(stored ? 1288 : 1289);
     // The state table says at once whether the channels are in the schedule saved.
     if (KVLocalRecordRunningInfoModel *states = KVLocalRecordRunningInfoModel::existing())
         states->refreshScheduleStates();

@@ -361,8 +361,9 @@ void tst_EmapPage::namesShowWholeUnderAnIconThatStays()
     KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
     m_canvas->showEmap(labelOf(map), 400, 300);
     m_canvas->setEditMode(true);
-    // The renamed spot and, at the same point, one whose name fits the icon's width.
-    const QPoint p(200, 150);
+    // The renamed spot and, at the same point, one whose name fits the icon's width, where
+    // neither the pan buttons nor the overview are in the names' way.
+    const QPoint p(240, 60);
     QVERIFY(drop(m_canvas.get(), channel(0)->ID, m_tree.get(), p));
     QVERIFY(drop(m_canvas.get(), channel(1)->ID, m_tree.get(), p));
     const auto spots = [this]() {
@@ -411,7 +412,9 @@ void tst_EmapPage::namesShowWholeUnderAnIconThatStays()
     drawn.fill(Qt::transparent);
     spot->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
     int left = drawn.width(), right = -1;
-    for (int y = 47; y < 59; ++y) {
+    // The second line: the spot's own name under its device's.
+    const int line = spot->namesRect().top() + 12;
+    for (int y = line; y < line + 12; ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
             if (qAlpha(drawn.pixel(x, y)) > 0) {
                 left = qMin(left, x);
@@ -419,9 +422,10 @@ void tst_EmapPage::namesShowWholeUnderAnIconThatStays()
             }
         }
     }
-    // A name as wide as the map fills it from edge to edge rather than centred and cut.
+    // A name wider than the map fills the widest free place by the icon rather than centred
+    // and cut.
     const int iconCentre = iconAt(spot).x() - spot->x() + 30;
-    const int centre = whole ? iconCentre : m_canvas->width() / 2 - spot->x();
+    const int centre = whole ? iconCentre : spot->namesRect().center().x();
     QVERIFY2(right - left + 1 >= advance * 8 / 10 && qAbs((left + right) / 2 - centre) <= 3,
              qPrintable(QStringLiteral("ink %1..%2, text %3, icon centre %4")
                             .arg(left)
@@ -479,8 +483,8 @@ void tst_EmapPage::namesStayInsideTheMapAtItsEdges_data()
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QString>("name");
     const QList<std::pair<const char *, QPoint>> edges = {
-        {"left", QPoint(0, 150)}, {"right", QPoint(399, 150)}, {"bottom", QPoint(200, 299)},
-        {"bottom right", QPoint(399, 299)}};
+        {"left", QPoint(0, 300)}, {"right", QPoint(799, 300)}, {"bottom", QPoint(400, 599)},
+        {"bottom right", QPoint(799, 599)}};
     const QList<std::pair<const char *, QString>> names = {
         {"short", QStringLiteral("A")},
         {"long", QStringLiteral("Main entrance of the north yard")},
@@ -497,8 +501,9 @@ void tst_EmapPage::namesStayInsideTheMapAtItsEdges()
 {
     QFETCH(QPoint, at);
     QFETCH(QString, name);
-    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
-    m_canvas->showEmap(labelOf(map), 400, 300);
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(1600, 1200));
+    m_canvas->resize(800, 600);
+    m_canvas->showEmap(labelOf(map), 800, 600);
     m_canvas->setEditMode(true);
     QVERIFY(drop(m_canvas.get(), channel(0)->ID, m_tree.get(), at));
     Widget_emap_Object *spot = m_canvas->objectWidgets().value(0);
@@ -512,17 +517,31 @@ void tst_EmapPage::namesStayInsideTheMapAtItsEdges()
     QFont font = spot->font();
     font.setPixelSize(10);
     const int advance = QFontMetrics(font).horizontalAdvance(name);
-    // Inside, whole, off the icon's picture, and centred under it unless held in by an edge.
+    // Inside, whole, off the icon's picture and the panels, and centred under it unless held
+    // in by an edge or kept off a panel that lies there.
     const auto inside = [&](const QPoint &p) {
         const QRect ink = namesInk(spot);
         QCOMPARE(spot->anchor(), p);
         QCOMPARE(iconAt(spot), p - QPoint(20, 20));
         QCOMPARE(spot->displayText(), name);
+        const QRect names = spot->namesRect().translated(spot->pos());
         const bool centred = qAbs(ink.center().x() - (p.x() + 10)) <= 3;
         const bool heldIn = ink.left() <= 3 || ink.right() >= canvas.right() - 3;
-        QVERIFY(canvas.contains(spot->namesRect().translated(spot->pos())));
+        const QRect under(p.x() + 9 - (names.width() - 1) / 2, p.y() + 40 - names.height(),
+                          names.width(), names.height());
+        bool inTheWay = false;
+        for (const QRect &panel : m_canvas->nameRoom().buttons) {
+            QVERIFY2(!names.intersects(panel),
+                     qPrintable(QStringLiteral("names %1,%2 %3x%4, panel %5,%6 %7x%8")
+                                    .arg(names.x()).arg(names.y()).arg(names.width())
+                                    .arg(names.height()).arg(panel.x()).arg(panel.y())
+                                    .arg(panel.width()).arg(panel.height())));
+            inTheWay = inTheWay || under.intersects(panel);
+        }
+        inTheWay = inTheWay || !canvas.contains(under);
+        QVERIFY(canvas.contains(names));
         QVERIFY2(cutPx(ink, canvas) == 0 && ink.width() >= advance * 8 / 10
-                     && (centred || heldIn)
+                     && (centred || heldIn || inTheWay)
                      && !ink.intersects(QRect(p - QPoint(5, 15), QSize(30, 30))),
                  qPrintable(QStringLiteral("at %1,%2: ink %3..%4 x %5..%6, text %7, cut %8 px")
                                 .arg(p.x()).arg(p.y())
@@ -534,11 +553,11 @@ void tst_EmapPage::namesStayInsideTheMapAtItsEdges()
     if (QTest::currentTestFailed())
         return;
 
-    // Dragged away from the edge the names are centred under the icon again; dragged back
-    // they move in again, and along every edge they stay inside.
+    // Dragged away from the edge and the panels the names are centred under the icon again;
+    // dragged back they move in again, and along every edge they stay inside.
     editorMouse(spot, QEvent::MouseButtonPress, spot->iconArea()->geometry().center());
     QVERIFY(spot->isSelected());
-    const QPoint middle(200, 150);
+    const QPoint middle(400, 200);
     editorMouse(m_canvas.get(), QEvent::MouseMove, middle);
     const QRect centred = namesInk(spot);
     QCOMPARE(iconAt(spot), middle - QPoint(20, 20));
@@ -546,10 +565,10 @@ void tst_EmapPage::namesStayInsideTheMapAtItsEdges()
                  && centred.top() > middle.y() + 10,
              qPrintable(QStringLiteral("ink %1..%2").arg(centred.left()).arg(centred.right())));
     QList<QPoint> sweep;
-    for (int x = 0; x < 400; x += 9)
-        sweep << QPoint(x, 0) << QPoint(x, 299);
-    for (int y = 0; y < 300; y += 9)
-        sweep << QPoint(0, y) << QPoint(399, y);
+    for (int x = 0; x < 800; x += 17)
+        sweep << QPoint(x, 0) << QPoint(x, 599);
+    for (int y = 0; y < 600; y += 17)
+        sweep << QPoint(0, y) << QPoint(799, y);
     sweep << at;
     for (const QPoint &p : std::as_const(sweep)) {
         editorMouse(m_canvas.get(), QEvent::MouseMove, p);
@@ -576,12 +595,12 @@ void tst_EmapPage::namesStayInsideTheMapAtItsEdges()
         }
     };
     m_canvas->show();
-    m_canvas->resize(500, 400);
-    QCOMPARE(m_canvas->pictureRect(), QRectF(0, 0, 500, 400));
+    m_canvas->resize(1000, 700);
+    QCOMPARE(m_canvas->pictureRect(), QRectF(0, 0, 1000, 700));
     QCOMPARE(spot->anchor(), at);
     allInside("larger");
-    m_canvas->resize(400, 300);
-    QCOMPARE(m_canvas->pictureRect(), QRectF(0, 0, 400, 300));
+    m_canvas->resize(800, 600);
+    QCOMPARE(m_canvas->pictureRect(), QRectF(0, 0, 800, 600));
     QCOMPARE(spot->anchor(), at);
     allInside("as before");
     m_canvas->largerres();

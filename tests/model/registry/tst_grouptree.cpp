@@ -439,6 +439,11 @@ private slots:
         strategy.ID = 5;
         t.model->setCurrentRecordSchedule(&strategy);
         QVERIFY(t.model->setData(t.at("G1/A"), 2, KVGroupsModel::RecordScheduleCheckRole));
+        // The ticks take effect once saved.
+        QVERIFY(strategy.channels().isEmpty());
+        QVERIFY(RegistryTestEnv::exec(
+            "INSERT INTO TLocalRecordStrategy (ID, Name) VALUES (5, 'a')"));
+        QVERIFY(t.model->saveRecordScheduleAssignments());
         QVERIFY(t.model->setData(t.at("G1/A/1"), 2, KVGroupsModel::SelectionCheckRole));
         QVERIFY(t.model->setData(t.at("G2/C/1"), 2, KVGroupsModel::SelectionCheckRole));
         QCOMPARE(t.model->checkedCount(), 2);
@@ -529,7 +534,12 @@ private slots:
         QCOMPARE(t.at("G1").data(KVGroupsModel::RecordScheduleCheckRole).toInt(), 0);
         QCOMPARE(t.at("G3").data(KVGroupsModel::RecordScheduleCheckRole).toInt(), 2);
 
-        // The assignments are written back when the model goes.
+        // The ticks are stored by a Save, never behind the operator's back; what was saved
+        // stays when the model goes.
+        QCOMPARE(RegistryTestEnv::scalar(
+                     "SELECT COUNT(*) FROM TLocalRecordSchedule WHERE StrategyID = 1").toInt(),
+                 0);
+        QVERIFY(t.model->saveRecordScheduleAssignments());
         delete t.model;
         t.model = nullptr;
         QCOMPARE(RegistryTestEnv::scalar(

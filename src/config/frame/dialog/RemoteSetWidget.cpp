@@ -4,7 +4,6 @@
 
 #include "VexaLog.h"
 
-#include "EnterKey.h"
 #include "FrameTexts.h"
 #include "KeptEdits.h"
 #include "KVConfig.h"
@@ -19,15 +18,13 @@
 #include "ParamDlg.h"
 #include "QKVAdapter.h"
 #include "RemoteConfigPages.h"
-#include "UsersSaveGuard.h"
+#include "RemoteSetBar.h"
+#include "RemoteSetUsersCheck.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QDebug>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,32 +32,6 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-QWidget *boxFor(QWidget *child, const QSize &size)
-{
-    auto *box = new QWidget;
-    box->setFixedSize(size);
-    auto *layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(child);
-    return box;
-}
-
-QPushButton *barButton(int textId, const QSize &size)
-{
-    auto *button = new QPushButton(getText(textId));
-    button->setObjectName(QStringLiteral("pushbutton"));
-    button->setFixedSize(size);
-    // The application's style sheet asks buttons for 22 pixels inside their border, 24 in
-    // all, one more than the bar's boxes hold: its lower edge was cut.
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { min-height: %1px; }").arg(size.height() - 2));
-    return button;
-}
-
-} // namespace
 
 RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     : Widget_DialogBase(parent)
@@ -72,7 +43,6 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     for (int k = 0; k < PageCount; ++k) {
         m_firstQuery[k] = true;
         m_notCreated[k] = true;
-        m_section[k] = -1;
     }
 
     m_pList = new ListTreeWidget(this);
@@ -89,39 +59,16 @@ RemoteSetWidget::RemoteSetWidget(QWidget *parent)
     m_pStack = new QStackedWidget(this);
     m_pStack->setFixedWidth(708);
 
-    const bool stellwick = m_pConfig && m_pConfig->isStellwick();
-    const QSize wide = stellwick ? QSize(90, 23) : QSize(120, 23);
-    // The status line takes the bar's width left of its buttons and two lines of its font: a
-    // refusal names its field and the range, longer than the room beside the buttons.
-    m_pStatus = new QLabel;
-    m_pStatus->setObjectName(QStringLiteral("statusLine"));
-    m_pStatus->setWordWrap(true);
-    m_pStatus->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_pStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_pStatus->setFixedHeight(qMax(23, 2 * m_pStatus->fontMetrics().lineSpacing() + 2));
-    m_pBtnRefresh = barButton(612, wide);
-    m_pBtnDefault = barButton(871, QSize(90, 23));
-    // Enter in a page's field never loads the device's defaults over what was typed.
-    EnterKey::keepOff(m_pBtnDefault);
-    m_pBtnSave = barButton(613, wide);
-    m_pBtnSaveAll = barButton(614, wide);
-    m_pBtnSave->setEnabled(false);
-    m_pBtnSaveAll->setEnabled(false);
-    m_pRefreshBox = boxFor(m_pBtnRefresh, wide);
-    m_pDefaultBox = boxFor(m_pBtnDefault, QSize(90, 23));
-    m_pSaveBox = boxFor(m_pBtnSave, wide);
-    m_pSaveAllBox = boxFor(m_pBtnSaveAll, wide);
-    m_pDefaultBox->hide();
-
-    m_pBottomBar = new QWidget(this);
-    auto *bar = new QHBoxLayout(m_pBottomBar);
-    bar->setContentsMargins(0, 0, 0, 0);
-    bar->setSpacing(10);
-    bar->addWidget(m_pStatus, 1);
-    bar->addWidget(m_pDefaultBox);
-    bar->addWidget(m_pRefreshBox);
-    bar->addWidget(m_pSaveAllBox);
-    bar->addWidget(m_pSaveBox);
+    m_pBottomBar = new RemoteSetBar(m_pConfig && m_pConfig->isStellwick(), this);
+    m_pStatus = m_pBottomBar->status();
+    m_pBtnRefresh = m_pBottomBar->refreshButton();
+    m_pBtnDefault = m_pBottomBar->defaultButton();
+    m_pBtnSave = m_pBottomBar->saveButton();
+    m_pBtnSaveAll = m_pBottomBar->saveAllButton();
+    m_pRefreshBox = m_pBottomBar->refreshBox();
+    m_pDefaultBox = m_pBottomBar->defaultBox();
+    m_pSaveBox = m_pBottomBar->saveBox();
+    m_pSaveAllBox = m_pBottomBar->saveAllBox();
 
     auto *right = new QVBoxLayout;
     right->setContentsMargins(0, 0, 0, 0);
@@ -224,110 +171,27 @@ void RemoteSetWidget::buildMenu()
     const DeviceFacts facts = m_record.facts();
     m_deviceType = facts.frameType();
     m_channelCount = facts.channelCount;
-    const bool stellwick = m_pConfig && m_pConfig->isStellwick();
-
-    QFont font;
-    font.setPointSize(13);
-    for (int k = 0; k < PageCount; ++k) {
-        auto *button = new QPushButton(this);
-        button->setObjectName(QStringLiteral("listButton"));
-        button->setFixedSize(148, 30);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setCheckable(true);
-        button->setIconSize(QSize(30, 30));
-        button->setFont(font);
-        button->hide();
-        m_pButtons[k] = button;
-    }
 
     PageCatalogue::Environment env;
-    env.stellwick = stellwick;
+    env.stellwick = m_pConfig && m_pConfig->isStellwick();
     env.nolt = m_pConfig && m_pConfig->isNolt();
     env.storagePageValue = m_record.storagePageValue;
     env.chineseLanguage = m_record.chineseLanguage;
     env.autoUpgrade = m_record.autoUpgrade;
-    RemoteConfigPages *registry = pages();
-    bool sectionUsed[ListTreeWidget::SectionCount] = {};
-    for (const PageCatalogue::Placement &p : PageCatalogue::menu(facts, env)) {
-        if (!registry || !registry->isRegistered(p.index))
-            continue;
-        const int id = PageCatalogue::buttonTextId(p.index);
-        const QString text = id ? getText(id) : PageCatalogue::literalText(p.index);
-        addListButton(m_pButtons[p.index], text, m_pList->panel(p.section),
-                      m_pList->panelLayout(p.section));
-        m_section[p.index] = p.section;
-        if (p.hidden)
-            m_pButtons[p.index]->hide();
-        m_listed[p.index] = !p.hidden;
-        sectionUsed[p.section] = true;
-    }
-
-    m_pList->setSectionVisible(2, facts.hybridKind == 1);
-    m_pList->setSectionVisible(8, (facts.byte230 & 0x40) != 0);
-    // A section without any registered page is not listed at all.
-    int height = 0;
-    for (int s = 0; s < ListTreeWidget::SectionCount; ++s) {
-        if (!sectionUsed[s])
-            m_pList->setSectionVisible(s, false);
-        if (m_pList->isSectionVisible(s))
-            height += ListTreeWidget::HeaderHeight;
-    }
-    m_pList->setFixedHeight(height);
+    m_menu.build(this, m_pList, facts, env, pages(), m_deviceType);
     m_pListArea->setWidget(m_pList);
     m_pListArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int s = 0; s < ListTreeWidget::SectionCount; ++s) {
         connect(m_pList->header(s), &QPushButton::clicked, this,
                 &RemoteSetWidget::pressListButton);
     }
-    if (facts.byte223 == 1)
-        m_pButtons[11]->hide();
-    if (stellwick) {
-        for (int k : {0, 6, 3, 1, 4, 2, 10}) {
-            const QString text = PageCatalogue::stellwickText(k);
-            if (!text.isEmpty())
-                m_pButtons[k]->setText(text);
-            const QString tip = PageCatalogue::stellwickToolTip(k, m_deviceType);
-            if (!tip.isEmpty())
-                m_pButtons[k]->setToolTip(tip);
-        }
-    }
     for (int k = 0; k < PageCount; ++k)
-        connect(m_pButtons[k], &QPushButton::clicked, this, [this, k] { initPage(k); });
-}
-
-void RemoteSetWidget::addListButton(QPushButton *button, const QString &text, QWidget *panel,
-                                    QVBoxLayout *panelLayout)
-{
-    button->setText(text);
-    // The buttons' 13-point face was chosen for narrower system fonts; a text that does not
-    // fit (the list's scroll bar takes part of the button) steps down until it does.
-    QFont font = button->font();
-    while (font.pointSize() > 8
-           && QFontMetrics(font).horizontalAdvance(text) > button->width() - 20) {
-        font.setPointSize(font.pointSize() - 1);
-    }
-    button->setFont(font);
-    panel->hide();
-    panelLayout->addWidget(button);
-    button->show();
-    // A button hidden later keeps its height in the panel.
-    panel->setFixedSize(button->width(), panel->height() + button->height());
+        connect(m_menu.button(k), &QPushButton::clicked, this, [this, k] { initPage(k); });
 }
 
 void RemoteSetWidget::pressListButton()
 {
-    auto *header = qobject_cast<QPushButton *>(sender());
-    const int section = m_pList->sectionOf(header);
-    if (section < 0)
-        return;
-    QWidget *panel = m_pList->panel(section);
-    if (header->isChecked()) {
-        panel->show();
-        m_pList->setFixedHeight(m_pList->height() + panel->height());
-    } else {
-        panel->hide();
-        m_pList->setFixedHeight(m_pList->height() - panel->height());
-    }
+    RemoteSetMenu::toggleSection(m_pList, qobject_cast<QPushButton *>(sender()));
 }
 
 ParamDlg *RemoteSetWidget::page(int index) const
@@ -337,27 +201,17 @@ ParamDlg *RemoteSetWidget::page(int index) const
 
 QPushButton *RemoteSetWidget::pageButton(int index) const
 {
-    return index >= 0 && index < PageCount ? m_pButtons[index] : nullptr;
+    return m_menu.button(index);
 }
 
 bool RemoteSetWidget::isButtonListed(int index) const
 {
-    return index >= 0 && index < PageCount && m_listed[index] && m_pButtons[index]
-        && !m_pButtons[index]->isHidden();
+    return m_menu.isListed(index);
 }
 
 QVector<int> RemoteSetWidget::sectionButtons(int section) const
 {
-    QVector<int> out;
-    QVBoxLayout *layout = m_pList->panelLayout(section);
-    for (int i = 0; layout && i < layout->count(); ++i) {
-        QWidget *w = layout->itemAt(i)->widget();
-        for (int k = 0; k < PageCount; ++k) {
-            if (w && w == m_pButtons[k])
-                out.append(k);
-        }
-    }
-    return out;
+    return m_menu.sectionButtons(m_pList, section);
 }
 
 QString RemoteSetWidget::statusText() const
@@ -469,7 +323,7 @@ bool RemoteSetWidget::checkChannelAbility(int index, int bit, int second)
                                                                       : &m_channelStatus;
     if (PageCatalogue::channelsAllow(m_deviceType, table, m_channelCount, bit, second))
         return true;
-    if (QPushButton *button = m_pButtons[index]) {
+    if (QPushButton *button = m_menu.button(index)) {
         const QSignalBlocker blocker(button);
         button->setChecked(false);
     }
@@ -536,8 +390,8 @@ void RemoteSetWidget::showFirstPage(int index)
     panel0->show();
     m_pList->setFixedHeight(m_pList->height() + panel0->height());
     {
-        const QSignalBlocker blocker(m_pButtons[index]);
-        m_pButtons[index]->setChecked(true);
+        const QSignalBlocker blocker(m_menu.button(index));
+        m_menu.button(index)->setChecked(true);
     }
     m_pStack->setCurrentWidget(p);
     if (m_firstQuery[index]) {
@@ -558,7 +412,7 @@ void RemoteSetWidget::showFirstPage(int index)
 
 void RemoteSetWidget::showQueryStatus(int index)
 {
-    const QString buttonText = m_pButtons[index] ? m_pButtons[index]->text() : QString();
+    const QString buttonText = m_menu.button(index) ? m_menu.button(index)->text() : QString();
     if (m_statusCode == 0) {
         setStatus(FrameTexts::query(buttonText, true));
         m_statusCode = 2;
@@ -574,12 +428,7 @@ void RemoteSetWidget::activatePage(int index)
     ParamDlg *p = m_pPages[index];
     if (!p)
         return;
-    for (int k = 0; k < PageCount; ++k) {
-        if (QPushButton *button = m_pButtons[k]) {
-            const QSignalBlocker blocker(button);
-            button->setChecked(k == index);
-        }
-    }
+    m_menu.checkOnly(index);
     const bool stellwick = m_pConfig && m_pConfig->isStellwick();
     const PageCatalogue::BottomBar bar = PageCatalogue::bottomBar(index, stellwick);
     m_pRefreshBox->setVisible(bar.refresh);
@@ -622,62 +471,19 @@ bool RemoteSetWidget::usersSaveGuard(int index, UsersPageHooks *users)
     }
     ParamDlg *usersPage = m_pPages[index];
     if (usersPage && m_pStack->currentWidget() != usersPage && RemoteConfig::pageModified(index)) {
-        for (int k = 0; k < PageCount; ++k) {
-            if (QPushButton *button = m_pButtons[k]) {
-                const QSignalBlocker blocker(button);
-                button->setChecked(k == index);
-            }
-        }
+        m_menu.checkOnly(index);
         m_pBtnSave->setEnabled(RemoteConfig::pageModified(index));
         m_pStack->setCurrentWidget(usersPage);
     }
-    KVConfig *config = m_pConfig ? m_pConfig : KVConfig::instance();
-    UsersSaveGuard::Inputs in;
-    in.deviceType = m_deviceType;
-    in.modelByte = m_record.facts().modelByte;
-    in.stellwick = config->isStellwick();
-    in.havisk = config->isHavisk();
-    in.qzarn = config->isQzarn();
-    in.generic = config->isGeneric();
-    in.mainAccount = users->mainAccountName();
-    in.recordUser = m_record.userName;
-    in.recordPassword = m_record.password;
-    in.userNameField = users->userNameField()->text();
-    in.passwordSwitch = users->passwordSwitch()->currentIndex();
-    in.filledSwitch = users->filledPasswordSwitch();
-    in.firstRecordPasswordByte = users->firstRecordPasswordByte();
-    in.newPassword = users->newPasswordField()->text();
-    in.confirmation = users->confirmationField()->text();
-    in.oldPassword = users->oldPasswordField()->text();
-    in.passwordEdited = users->passwordEdited();
-    const UsersSaveGuard::Outcome outcome = UsersSaveGuard::decide(in);
-    if (!outcome.cancel) {
-        if (outcome.clearOnProceed) {
-            users->newPasswordField()->clear();
-            users->confirmationField()->clear();
-            users->newPasswordField()->setFocus();
-        }
-        setStatus(QString());
-        return false;
-    }
-    if (PageQuestion::ask(1631, getText(outcome.message), this) == 0) {
-        QLineEdit *field = outcome.focus == UsersSaveGuard::Field::OldPassword
-            ? users->oldPasswordField()
-            : outcome.focus == UsersSaveGuard::Field::Confirmation ? users->confirmationField()
-                                                                   : users->newPasswordField();
-        field->setFocus();
-        // The rule's own message: text 794 speaks of mismatched passwords only.
-        setStatus(getText(outcome.message));
-    } else {
-        if (outcome.clearPasswords) {
-            users->confirmationField()->clear();
-            users->newPasswordField()->clear();
-        }
-        if (outcome.switchOff)
-            users->passwordSwitch()->setCurrentIndex(0);
-        setStatus(QString());
-    }
-    return true;
+    RemoteSetUsersCheck::Frame frame;
+    frame.deviceType = m_deviceType;
+    frame.record = &m_record;
+    frame.config = m_pConfig ? m_pConfig : KVConfig::instance();
+    frame.asker = this;
+    QString status;
+    const bool cancel = RemoteSetUsersCheck::cancels(users, frame, &status);
+    setStatus(status);
+    return cancel;
 }
 
 PreviewPage *RemoteSetWidget::previewPage(int index) const
@@ -812,9 +618,9 @@ QString RemoteSetWidget::pageTitle(int index) const
 {
     const ParamDlg *p = page(index);
     const QString title = p ? p->title().trimmed() : QString();
-    if (!title.isEmpty() || index < 0 || index >= PageCount || !m_pButtons[index])
+    if (!title.isEmpty() || index < 0 || index >= PageCount || !m_menu.button(index))
         return title;
-    return m_pButtons[index]->text();
+    return m_menu.button(index)->text();
 }
 
 int RemoteSetWidget::savePage(ParamDlg *page)

@@ -3,6 +3,7 @@
 #include "PageInterfaces.h"
 #include "PageProtocol.h"
 #include "RemoteDeviceInfo.h"
+#include "RemoteSetMenu.h"
 #include "Widget_DialogBase.h"
 
 #include <QPointer>
@@ -22,6 +23,7 @@ class QStackedWidget;
 class QTimer;
 class QVBoxLayout;
 class RemoteConfigPages;
+class RemoteSetBar;
 
 // The remote configuration frame ("remotesetWidget"): the section list of page buttons, the
 // page stack and the bottom bar (status, Default, Refresh, Save all, Save). It creates pages
@@ -126,8 +128,6 @@ private slots:
     void saveAllTimeGet();
 
 private:
-    void addListButton(QPushButton *button, const QString &text, QWidget *panel,
-                       QVBoxLayout *panelLayout);
     bool checkChannelAbility(int index, int bit, int second);
     void insertPage(ParamDlg *page, int index, bool intoStack = true);
     void activatePage(int index);
@@ -176,14 +176,12 @@ private:
     QScrollArea *m_pListArea = nullptr;
     ListTreeWidget *m_pList = nullptr;
     QStackedWidget *m_pStack = nullptr;
-    QWidget *m_pBottomBar = nullptr;
-    QPushButton *m_pButtons[PageCount] = {};
+    RemoteSetBar *m_pBottomBar = nullptr;
+    RemoteSetMenu m_menu;
     ParamDlg *m_pLastRefreshed = nullptr;
     ParamDlg *m_pPages[PageCount] = {};
     bool m_firstQuery[PageCount];
     bool m_notCreated[PageCount];
-    bool m_listed[PageCount] = {};
-    int m_section[PageCount];
     QPointer<KVDevice> m_pDevice;
     KVSessionWork *m_pSessionWork = nullptr;
     QLabel *m_pStatus = nullptr;
