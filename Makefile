@@ -6,7 +6,7 @@ PKGS  := cmake ninja-build g++ make ccache sqlite3 qt6-base-dev qt6-base-dev-too
          libcurl4-openssl-dev libssl-dev libgl-dev qt6-qpa-plugins \
          libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libx264-164 pkg-config \
          lld python3-pyftpdlib tzdata xvfb openbox x11-utils \
-         libblkid-dev e2fsprogs xfsprogs btrfs-progs faketime
+         libblkid-dev zlib1g-dev e2fsprogs xfsprogs btrfs-progs faketime
 SUDO  := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # The compiler cache stays well inside a small build machine's disk (a build takes under 1 GB).
 export CCACHE_MAXSIZE ?= 2G
