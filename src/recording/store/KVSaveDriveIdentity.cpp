@@ -27,6 +27,8 @@
 namespace {
 // Kept apart from the save path choices, which are written over as a whole.
 const QString kKnownDrivesKey = QStringLiteral("LocalRecordDrives");
+// The generations apart again: older versions read only two parts a drive.
+const QString kDriveCountsKey = QStringLiteral("LocalRecordDriveCounts");
 } // namespace
 
 QString KVSaveDriveIdentity::readMark(const QString &folder)
@@ -204,11 +206,12 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
     UserSettingsLocker locker;
     QSettings *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
+    const QVariantMap counts = s->value(kDriveCountsKey).toMap();
     QHash<QString, KVSaveDriveIdentity> known;
     bool migrated = false;
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QStringList parts = it.value().toStringList();
-        if (parts.size() < 2 || parts.size() > 3 || parts.at(0).isEmpty())
+        if (parts.size() != 2 || parts.at(0).isEmpty())
             continue;
         QString hint = parts.at(1);
         // Older versions kept the kernel's file system id here, which the device number or the
@@ -218,8 +221,8 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
             it.value() = QStringList{parts.at(0), hint};
             migrated = true;
         }
-        known.insert(it.key(),
-                     KVSaveDriveIdentity{parts.at(0), hint, parts.value(2).toLongLong()});
+        known.insert(it.key(), KVSaveDriveIdentity{parts.at(0), hint,
+                                                   counts.value(it.key()).toLongLong()});
     }
     if (migrated) {
         s->setValue(kKnownDrivesKey, map);
@@ -235,10 +238,15 @@ bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
     QSettings *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
     if (identity.known())
-        map.insert(drive, QStringList{identity.mark, identity.hint,
-                                      QString::number(identity.generation)});
+        map.insert(drive, QStringList{identity.mark, identity.hint});
     else
         map.remove(drive);
     s->setValue(kKnownDrivesKey, map);
+    QVariantMap counts = s->value(kDriveCountsKey).toMap();
+    if (identity.known() && identity.generation > 0)
+        counts.insert(drive, QString::number(identity.generation));
+    else
+        counts.remove(drive);
+    s->setValue(kDriveCountsKey, counts);
     return syncUserSettings(why);
 }
