@@ -67,11 +67,18 @@ int openJournal(int folderFd, int flags)
 
 void removeJournal(int folderFd)
 {
-    // Only the user's own regular file of that name goes.
+    // Only the user's own regular file of that name goes. One the drive keeps is no loss (its
+    // lines name no file left), but the refusal is said.
     struct stat st;
     if (::fstatat(folderFd, fileName().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-        ::unlinkat(folderFd, fileName().constData(), 0);
+        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && ::unlinkat(folderFd, fileName().constData(), 0) != 0 && errno != ENOENT) {
+        const int error = errno;
+        KVFileRefusals::sayInWords(QStringLiteral("partial journal removal"),
+                                   QStringLiteral("the journal of unfinished copies could not be "
+                                                  "removed: %1")
+                                       .arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
 }
 
 } // namespace
