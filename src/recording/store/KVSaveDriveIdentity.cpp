@@ -88,8 +88,13 @@ bool KVSaveDriveIdentity::leaveMark(const QString &folder, const QString &mark,
         text += QByteArray::number(generation) + '\n';
     QString there;
     qint64 counted = 0;
-    return WholeFileWriter::writeFile(QDir(folder).filePath(markFileName()), text, &error)
-        && readMarkFile(folder, &there, &counted) && there == mark && counted == generation;
+    if (!WholeFileWriter::writeFile(QDir(folder).filePath(markFileName()), text, &error)) {
+        // The old mark stays whole; the drive's refusal is said.
+        qCWarning(lcRecording) << "the drive's mark could not be written in" << folder << ":"
+                               << error;
+        return false;
+    }
+    return readMarkFile(folder, &there, &counted) && there == mark && counted == generation;
 }
 
 bool KVSaveDriveIdentity::advance(const QString &folder, KVSaveDriveIdentity *identity)

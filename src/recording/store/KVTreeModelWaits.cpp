@@ -1,5 +1,7 @@
 #include "KVTreeModel.h"
 
+#include "RecordingLog.h"
+
 #include "KVDriveWriteProbe.h"
 #include "KVRecordStoreLock.h"
 #include "LanguageTable.h"
@@ -115,7 +117,11 @@ void KVTreeModel::countStartedFiles()
         if (!info.online || info.otherDrive
             || !KVSaveDriveIdentity::advance(info.path, &info.identity))
             continue;
-        KVSaveDriveIdentity::storeKnown(info.drive, info.identity);
+        // Kept in memory and stored with the next sync; the drive already counts it.
+        QString why;
+        if (!KVSaveDriveIdentity::storeKnown(info.drive, info.identity, &why))
+            qCWarning(lcRecording) << "the count of record files on the drive at" << info.path
+                                   << "could not be stored in the settings:" << why;
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         if (rows.at(k) < m_savePathInfos.size()
             && m_savePathInfos.at(rows.at(k)).identity.mark == info.identity.mark)
