@@ -237,7 +237,7 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
 }
 
 bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIdentity &identity,
-                                     QString *why)
+                                     QString *why, bool sync)
 {
     UserSettingsLocker locker;
     QSettings *s = getUserSettings();
@@ -253,5 +253,5 @@ bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
     else
         counts.remove(drive);
     s->setValue(kDriveCountsKey, counts);
-    return syncUserSettings(why);
+    return !sync || syncUserSettings(why);
 }

@@ -1,7 +1,5 @@
 #include "KVTreeModel.h"
 
-#include "RecordingLog.h"
-
 #include "KVDriveWriteProbe.h"
 #include "KVRecordStoreLock.h"
 #include "LanguageTable.h"
@@ -117,11 +115,9 @@ void KVTreeModel::countStartedFiles()
         if (!info.online || info.otherDrive
             || !KVSaveDriveIdentity::advance(info.path, &info.identity))
             continue;
-        // Kept in memory and stored with the next sync; the drive already counts it.
-        QString why;
-        if (!KVSaveDriveIdentity::storeKnown(info.drive, info.identity, &why))
-            qCWarning(lcRecording) << "the count of record files on the drive at" << info.path
-                                   << "could not be stored in the settings:" << why;
+        // Written with the settings' next write, not one more write a file: the drive counts
+        // it already, and a count the settings lack is learnt from the drive itself.
+        KVSaveDriveIdentity::storeKnown(info.drive, info.identity, nullptr, false);
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         if (rows.at(k) < m_savePathInfos.size()
             && m_savePathInfos.at(rows.at(k)).identity.mark == info.identity.mark)
