@@ -515,7 +515,7 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
         const int fd = createIn(folderFd, copy, &why, mode, false);
         if (fd >= 0) {
             // Written down before a byte goes in: what a kill leaves is known to be the door's.
-            KVPartialJournal::made(folderFd, copy, fd);
+            KVPartialJournal::made(folderFd, copy, fd, target);
             partial->folderFd = folderFd;
             partial->fd = fd;
             partial->name = copy;

@@ -5,7 +5,10 @@
 #include <QMutexLocker>
 #include <QPair>
 
+#include "KVFileRefusals.h"
+
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,11 +67,18 @@ int openJournal(int folderFd, int flags)
 
 void removeJournal(int folderFd)
 {
-    // Only the user's own regular file of that name goes.
+    // Only the user's own regular file of that name goes. One the drive keeps is no loss (its
+    // lines name no file left), but the refusal is said.
     struct stat st;
     if (::fstatat(folderFd, fileName().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-        ::unlinkat(folderFd, fileName().constData(), 0);
+        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && ::unlinkat(folderFd, fileName().constData(), 0) != 0 && errno != ENOENT) {
+        const int error = errno;
+        KVFileRefusals::sayInWords(QStringLiteral("partial journal removal"),
+                                   QStringLiteral("the journal of unfinished copies could not be "
+                                                  "removed: %1")
+                                       .arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
 }
 
 } // namespace
@@ -78,8 +88,16 @@ QByteArray fileName()
     return QByteArrayLiteral(".vexa-partials");
 }
 
-bool made(int folderFd, const QByteArray &name, int copyFd)
+bool made(int folderFd, const QByteArray &name, int copyFd, const QString &target)
 {
+    // The drive's refusal is said, though the write goes on without its line.
+    const auto refused = [&target](int error) {
+        KVFileRefusals::sayInWords(QStringLiteral("partial journal ") + target,
+                                   QStringLiteral("the journal of unfinished copies beside %1 "
+                                                  "could not be written: %2")
+                                       .arg(target, QString::fromLocal8Bit(std::strerror(error))));
+        return false;
+    };
     struct stat copy;
     FolderKey key;
     if (::fstat(copyFd, &copy) != 0 || !keyOf(folderFd, &key))
@@ -90,7 +108,7 @@ bool made(int folderFd, const QByteArray &name, int copyFd)
     copies.written.append({quint64(copy.st_dev), quint64(copy.st_ino)});
     const int fd = openJournal(folderFd, O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0)
-        return false;
+        return refused(errno != 0 ? errno : EPERM);
     // One line, one write of its own (O_APPEND): "<device> <inode> <name>". A name holds no
     // newline: the door makes no such copy name, and a line that does not parse is skipped.
     const QByteArray line = QByteArray::number(quint64(copy.st_dev)) + ' '
@@ -99,8 +117,9 @@ bool made(int folderFd, const QByteArray &name, int copyFd)
     do {
         n = ::write(fd, line.constData(), size_t(line.size()));
     } while (n < 0 && errno == EINTR);
+    const int error = n < 0 ? errno : ENOSPC;
     ::close(fd);
-    return n == line.size();
+    return n == line.size() ? true : refused(error);
 }
 
 void finished(int folderFd)

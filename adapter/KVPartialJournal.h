@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <sys/types.h>
 
@@ -23,10 +24,10 @@ struct Entry
 
 // The journal's name in a folder.
 QByteArray fileName();
-// The copy `name`, open as `copyFd`, was made in the folder: written down (false when the
-// journal could not be written; the copy is then a write like any other, only not cleaned up
-// after a kill).
-bool made(int folderFd, const QByteArray &name, int copyFd);
+// The copy `name`, open as `copyFd`, was made in the folder (for `target`): written down (false,
+// said in the log, when the journal could not be written; the copy is then a write like any
+// other, only not cleaned up after a kill).
+bool made(int folderFd, const QByteArray &name, int copyFd, const QString &target);
 // A copy this process made in the folder was put in place or removed: the journal goes with
 // the last one, unless it names copies of another session.
 void finished(int folderFd);

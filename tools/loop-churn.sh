@@ -14,10 +14,13 @@ hold=${HOLD:-12}
 dir=$(mktemp -d /tmp/vexa-loop-churn-XXXXXX)
 end=$(($(date +%s) + seconds))
 
+pids=""
 cleanup() {
     trap - EXIT INT TERM
-    kill $(jobs -p) 2>/dev/null
-    wait 2>/dev/null
+    if [ -n "$pids" ]; then
+        kill $pids 2>/dev/null
+        for p in $pids; do wait "$p" 2>/dev/null; done
+    fi
     for m in "$dir"/m*; do umount -l "$m" 2>/dev/null; done
     for img in "$dir"/*.img; do
         for dev in $(losetup -j "$img" -O NAME -n 2>/dev/null); do losetup -d "$dev"; done
@@ -70,7 +73,8 @@ for w in $(seq "$workers"); do
 done
 for w in $(seq "$workers"); do
     worker "$w" &
+    pids="$pids $!"
     sleep 1
 done
 echo "loop-churn: $workers workers in $dir"
-wait
+for p in $pids; do wait "$p"; done

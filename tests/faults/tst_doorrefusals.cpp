@@ -38,9 +38,19 @@ bool plant(const QString &path, const QByteArray &bytes = "bytes\n")
 int child(const QString &step, const QString &root)
 {
     const QString dir = root + QStringLiteral("/d");
-    if (!QDir().mkpath(dir) || !plant(dir + QStringLiteral("/file"))
-        || !plant(dir + QStringLiteral("/") + KVFileDoor::partialName(QStringLiteral("x"))))
+    if (!QDir().mkpath(dir) || !plant(dir + QStringLiteral("/file")))
         return 40;
+    // An unfinished copy the door made and wrote down, as a killed write leaves it: the tidy
+    // removes only such a copy.
+    for (int round = 0; round < 2; ++round) {
+        KVFileDoor::Partial left;
+        int made = 0;
+        if (!KVFileDoor::createPartial(dir + QStringLiteral("/x") + QString::number(round),
+                                       &left, &made))
+            return 40;
+        ::close(left.fd);
+        ::close(left.folderFd);
+    }
     // The database is made before the shim is armed; the step writes a row.
     QSqlDatabase db;
     if (step == QLatin1String("database")) {

@@ -195,9 +195,11 @@ private slots:
             }, 60000));
             told = getText(4990).arg(where, reason, QDir::toNativeSeparators(second));
         } else {
+            // Waiting, with the drive's own reason.
+            const QString waiting = getText(5510).arg(reason);
             QVERIFY(f.tickUntil([&] {
-                return ended() && f.recorder->isResting()
-                       && f.status(0) == getText(4994) && f.status(1) == getText(4994);
+                return ended() && f.recorder->isResting() && f.status(0) == waiting
+                       && f.status(1) == waiting;
             }, 60000));
             told = getText(4991).arg(where, reason);
         }
@@ -262,7 +264,9 @@ private slots:
         tree = KVTreeModel::instance();
         QCOMPARE(tree->savePaths().at(0).path, folder);
         QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
-        QVERIFY(f.tickUntil([&] { return f.status(0) == getText(4994); }));
+        QVERIFY(f.tickUntil([&] {
+            return f.status(0) == getText(5510).arg(QString::fromLocal8Bit(std::strerror(EROFS)));
+        }));
         for (int i = 0; i < 10; ++i)
             f.recorder->tick();
         QCoreApplication::processEvents();

@@ -731,7 +731,14 @@ private slots:
             files << r->filePath;
         QCOMPARE(files.size(), 2);
         QCOMPARE(f.rows(), 2);
-        QCOMPARE(env.toasts.count(getText(4800)), 1);
+        // A folder that takes no files is the drive's refusal, told with its reason and the
+        // wait at once (not again as "no drive can be used").
+        const QString notADir = QString::fromLocal8Bit(std::strerror(ENOTDIR));
+        const QString told =
+            way == "not writable"
+                ? getText(4991).arg(QDir::toNativeSeparators(folder + u'/'), notADir)
+                : getText(4800);
+        QVERIFY2(env.toasts.count(told) == 1, qPrintable(env.toasts.join(u" | ")));
 
         if (way == "full") {
             f.drives->free[f.drive] = 50000;
@@ -752,7 +759,7 @@ private slots:
         for (const QString &path : std::as_const(files))
             QVERIFY2(QFile::exists(path), qPrintable(path));
         QCOMPARE(env.toasts.count(getText(4801)), 1);
-        QCOMPARE(env.toasts.count(getText(4800)), 1);
+        QCOMPARE(env.toasts.count(told), 1);
     }
 
     void fullDrivesWithoutLoopStopEverything()
@@ -767,7 +774,7 @@ private slots:
         f.recorder->tick();
         QVERIFY(!f.recorder->isStreaming(f.channel(0)));
         QVERIFY(f.recorder->isResting());
-        QCOMPARE(f.status(0), getText(515));
+        QCOMPARE(f.status(0), getText(5511).arg(getText(5516).arg(100)));
         QCOMPARE(f.index.count(), files);
     }
 };

@@ -5,6 +5,9 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 // The state table's Status column says what the recorder does, in every state the recorder can
 // be in, from the tick it enters it on.
 class TestRecordStates : public QObject
@@ -34,6 +37,7 @@ private slots:
     {
         QFETCH(QString, state);
         QFETCH(int, text);
+        // A wait says the drive's own reason after its words.
         RegistryTestEnv env;
         RecorderFixture f(1, QStringLiteral("Shop"), 4, 4);
         KVConfig::instance()->m_localRecordSaveIsCover.setBool(true);
@@ -83,8 +87,15 @@ private slots:
         QVERIFY(f.tickUntil(entered));
         // The tick after the one that entered the state (a device's loss comes between ticks).
         f.recorder->tick();
+        QString words = getText(text);
+        if (state == "full")
+            words = getText(5511).arg(getText(5516).arg(KVTreeModel::kReserveMB - 1));
+        else if (state == "away")
+            words = getText(5510).arg(getText(5513));
+        else if (state == "no files")
+            words = getText(5510).arg(QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         for (int i = 0; i < 4; ++i)
-            QCOMPARE(f.status(i), getText(text));
+            QCOMPARE(f.status(i), words);
     }
 };
 

@@ -48,6 +48,8 @@ const QHash<QString, QString> kOwnFiles = {
     {QStringLiteral("adapter/KVFileDoor.cpp"),
      QStringLiteral("the writers' door: folders it makes files in, the client's own files it "
                     "reads back without following a link")},
+    {QStringLiteral("adapter/KVPartialJournal.cpp"),
+     QStringLiteral("the door's journal of its own unfinished copies, in the folder it opened")},
     {QStringLiteral("adapter/media/KVMediaLoop.cpp"),
      QStringLiteral("the engine's cache of encoded camera loops, in its own folder")},
     {QStringLiteral("src/app/CSingleApp.cpp"), QStringLiteral("the instance's own lock file")},

@@ -4,6 +4,7 @@
 
 #include "KVLocalRecordFileInfo.h"
 #include "KVLocalRecordFileInfosMng.h"
+#include "KVMediaInput.h"
 #include "KVRecordFile.h"
 #include "KVSaveDriveIdentity.h"
 #include "KVTreeModel.h"
@@ -65,9 +66,9 @@ bool holdsNoFrame(const KVLocalRecordFileInfo *record)
 
 // A file of the recorder's naming without a row, in the marked save folder's day folder, that
 // is the recorder's header and nothing more: a file killed before its first frame whose row the
-// database refused. Its own: a file itself, of the user, small and read whole, and read as a
-// record file (the writer's header) with no frame; a file of that naming the player cannot read
-// at all is not the recorder's to remove.
+// database refused. Its own: a file itself, of the user, small and read whole, beginning as the
+// writer begins a record file (its container's signature) and holding no frame; a file of that
+// naming that does not begin so is not the recorder's to remove.
 bool unlistedHeaderOnly(const QString &path)
 {
     const QFileInfo there(path);
@@ -75,8 +76,11 @@ bool unlistedHeaderOnly(const QString &path)
         return false;
     if (!readWhole(path))
         return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !KVMediaInput::containerOf(f.read(16)))
+        return false;
     KVRecordFile held;
-    return KVRecordFile::probe(path, &held) && held.frames == 0;
+    return !KVRecordFile::probe(path, &held) || held.frames == 0;
 }
 
 // Rows without times: completed from their files, or, holding no frame, gone with them.

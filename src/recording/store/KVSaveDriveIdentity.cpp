@@ -27,6 +27,8 @@
 namespace {
 // Kept apart from the save path choices, which are written over as a whole.
 const QString kKnownDrivesKey = QStringLiteral("LocalRecordDrives");
+// The generations apart again: older versions read only two parts a drive.
+const QString kDriveCountsKey = QStringLiteral("LocalRecordDriveCounts");
 } // namespace
 
 QString KVSaveDriveIdentity::readMark(const QString &folder)
@@ -86,8 +88,13 @@ bool KVSaveDriveIdentity::leaveMark(const QString &folder, const QString &mark,
         text += QByteArray::number(generation) + '\n';
     QString there;
     qint64 counted = 0;
-    return WholeFileWriter::writeFile(QDir(folder).filePath(markFileName()), text, &error)
-        && readMarkFile(folder, &there, &counted) && there == mark && counted == generation;
+    if (!WholeFileWriter::writeFile(QDir(folder).filePath(markFileName()), text, &error)) {
+        // The old mark stays whole; the drive's refusal is said.
+        qCWarning(lcRecording) << "the drive's mark could not be written in" << folder << ":"
+                               << error;
+        return false;
+    }
+    return readMarkFile(folder, &there, &counted) && there == mark && counted == generation;
 }
 
 bool KVSaveDriveIdentity::advance(const QString &folder, KVSaveDriveIdentity *identity)
@@ -204,11 +211,12 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
     UserSettingsLocker locker;
     QSettings *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
+    const QVariantMap counts = s->value(kDriveCountsKey).toMap();
     QHash<QString, KVSaveDriveIdentity> known;
     bool migrated = false;
     for (auto it = map.begin(); it != map.end(); ++it) {
         const QStringList parts = it.value().toStringList();
-        if (parts.size() < 2 || parts.size() > 3 || parts.at(0).isEmpty())
+        if (parts.size() != 2 || parts.at(0).isEmpty())
             continue;
         QString hint = parts.at(1);
         // Older versions kept the kernel's file system id here, which the device number or the
@@ -218,8 +226,8 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
             it.value() = QStringList{parts.at(0), hint};
             migrated = true;
         }
-        known.insert(it.key(),
-                     KVSaveDriveIdentity{parts.at(0), hint, parts.value(2).toLongLong()});
+        known.insert(it.key(), KVSaveDriveIdentity{parts.at(0), hint,
+                                                   counts.value(it.key()).toLongLong()});
     }
     if (migrated) {
         s->setValue(kKnownDrivesKey, map);
@@ -229,16 +237,21 @@ QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
 }
 
 bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIdentity &identity,
-                                     QString *why)
+                                     QString *why, bool sync)
 {
     UserSettingsLocker locker;
     QSettings *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
     if (identity.known())
-        map.insert(drive, QStringList{identity.mark, identity.hint,
-                                      QString::number(identity.generation)});
+        map.insert(drive, QStringList{identity.mark, identity.hint});
     else
         map.remove(drive);
     s->setValue(kKnownDrivesKey, map);
-    return syncUserSettings(why);
+    QVariantMap counts = s->value(kDriveCountsKey).toMap();
+    if (identity.known() && identity.generation > 0)
+        counts.insert(drive, QString::number(identity.generation));
+    else
+        counts.remove(drive);
+    s->setValue(kDriveCountsKey, counts);
+    return !sync || syncUserSettings(why);
 }

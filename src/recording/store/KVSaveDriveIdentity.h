@@ -85,7 +85,8 @@ struct KVSaveDriveIdentity
     // older versions stored with the kernel's file system id lose it (stored again without).
     static QHash<QString, KVSaveDriveIdentity> loadKnown();
     // False, with the reason, when the settings file could not be written (the identity is
-    // kept in memory and written with the next sync).
+    // kept in memory and written with the next sync). Without `sync` it is only kept for the
+    // settings' next write (the count of files started, which changes with every file).
     static bool storeKnown(const QString &drive, const KVSaveDriveIdentity &identity,
-                           QString *why = nullptr);
+                           QString *why = nullptr, bool sync = true);
 };

@@ -115,7 +115,9 @@ void KVTreeModel::countStartedFiles()
         if (!info.online || info.otherDrive
             || !KVSaveDriveIdentity::advance(info.path, &info.identity))
             continue;
-        KVSaveDriveIdentity::storeKnown(info.drive, info.identity);
+        // Written with the settings' next write, not one more write a file: the drive counts
+        // it already, and a count the settings lack is learnt from the drive itself.
+        KVSaveDriveIdentity::storeKnown(info.drive, info.identity, nullptr, false);
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         if (rows.at(k) < m_savePathInfos.size()
             && m_savePathInfos.at(rows.at(k)).identity.mark == info.identity.mark)

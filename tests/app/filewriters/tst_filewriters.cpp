@@ -426,8 +426,8 @@ void TstFileWriters::leftoversAtStart_data()
 }
 
 // At start only what the client's killed writes left is removed: the unfinished copies its file
-// door wrote down as its own. Every operator's copy stays byte for byte, also a link or a folder named as
-// the client names its copies, and a file a link of that name points at.
+// door wrote down as its own. Every operator's copy stays byte for byte, also a link or a folder
+// named as the client names its copies, and a file a link of that name points at.
 void TstFileWriters::leftoversAtStart()
 {
     QFETCH(QStringList, operatorFiles);
@@ -453,9 +453,11 @@ void TstFileWriters::leftoversAtStart()
     const QStringList killed{"vexa.ini", "statusConfig.ini", "device.key", "vexa.ini"};
     for (const QString &name : killed)
         killedWrite(folder, name);
-    const QStringList leftovers =
+    QStringList leftovers =
         dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)
             .filter(QRegularExpression("^\\.vexa-partial-.*-[A-Za-z0-9]{8}$"));
+    for (const QString &name : operatorFiles)
+        leftovers.removeAll(name);
     QCOMPARE(leftovers.size(), killed.size());
     // A write whose rename fails leaves nothing: a folder took the target's place meanwhile.
     {
@@ -467,9 +469,12 @@ void TstFileWriters::leftoversAtStart()
         QVERIFY(!file.commit());
         QVERIFY(!file.errorString().isEmpty());
     }
-    QCOMPARE(dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)
-                 .filter(QRegularExpression("^\\.vexa-partial-.*-[A-Za-z0-9]{8}$")),
-             leftovers);
+    const QRegularExpression copyForm("^\\.vexa-partial-.*-[A-Za-z0-9]{8}$");
+    QStringList stillThere =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks).filter(copyForm);
+    for (const QString &name : operatorFiles)
+        stillThere.removeAll(name);
+    QCOMPARE(stillThere, leftovers);
 
     const int removed = removeInterruptedWrites();
     QCOMPARE(removed, killed.size());
