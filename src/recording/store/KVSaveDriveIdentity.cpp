@@ -155,7 +155,7 @@ bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QStrin
 QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
 {
     UserSettingsLocker locker;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
     QHash<QString, KVSaveDriveIdentity> known;
     bool migrated = false;
@@ -184,7 +184,7 @@ bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
                                      QString *why)
 {
     UserSettingsLocker locker;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
     if (identity.known())
         map.insert(drive, QStringList{identity.mark, identity.hint});

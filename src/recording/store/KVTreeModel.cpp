@@ -302,7 +302,7 @@ QSet<QString> KVTreeModel::excludedDrives()
 {
     QSet<QString> drives;
     UserSettingsLocker locker;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     const int n = s->beginReadArray(kGroup);
     for (int i = 0; i < n; ++i) {
         s->setArrayIndex(i);
@@ -319,7 +319,7 @@ void KVTreeModel::loadSavePathSettings()
     int index = -1;
     {
         UserSettingsLocker locker;
-        QSettings *s = getUserSettings();
+        SettingsFile *s = getUserSettings();
         const int n = s->beginReadArray(kGroup);
         for (int i = 0; i < n; ++i) {
             s->setArrayIndex(i);
@@ -352,7 +352,7 @@ bool KVTreeModel::saveSavePathSettings(QString *why)
     const QList<SavePathInfo> list = savePaths();
     const int index = cachedSavePathIndex();
     UserSettingsLocker locker;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     s->remove(kGroup);
     s->beginWriteArray(kGroup, int(list.size()));
     for (int i = 0; i < list.size(); ++i) {
