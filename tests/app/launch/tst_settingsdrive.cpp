@@ -129,6 +129,7 @@ class TstSettingsDrive : public QObject
 private slots:
     void exitOnARefusingDrive_data();
     void exitOnARefusingDrive();
+    void linkAtTheSettingsName();
 };
 
 void TstSettingsDrive::exitOnARefusingDrive_data()
@@ -222,6 +223,55 @@ void TstSettingsDrive::exitOnARefusingDrive()
         QCOMPARE(SettingsDrive::filesIn(inst.settingsDir()), before);
     for (const QString &name : SettingsDrive::filesIn(inst.settingsDir()).keys())
         QVERIFY2(!name.startsWith(QLatin1String(".vexa-partial-")), qPrintable(name));
+}
+
+// A link put at the settings file's name, to a document of the operator's outside the settings
+// folder: the client never writes through it (the toolkit's save once did, and the document
+// ended up holding settings). The link is kept aside, the document stays as it was, and the
+// client's own settings file is made in the link's place.
+void TstSettingsDrive::linkAtTheSettingsName()
+{
+    SettingsDrive::Installation inst;
+    QVERIFY(inst.make());
+    QVERIFY(SettingsDrive::firstStart(inst));
+    const QString document = inst.home + QStringLiteral("/notes.txt");
+    // Read as settings by the toolkit: a section and a key.
+    const QByteArray notes("[a]\nc=1\n");
+    {
+        QFile f(document);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(notes) == notes.size());
+    }
+    QVERIFY(QFile::remove(inst.iniPath()));
+    QVERIFY(QFile::link(document, inst.iniPath()));
+    QProcess p;
+    inst.prepare(p);
+    p.start();
+    QByteArray out;
+    // Past the settings and the database steps: the login is up.
+    QVERIFY2(SettingsDrive::awaitOutput(p, out, "start-up: termination signals watched"),
+             out.right(2000));
+    QTest::qWaitFor(
+        [&] {
+            out += p.readAllStandardError();
+            return out.contains("start-up notice:") || p.state() == QProcess::NotRunning;
+        },
+        60000);
+    p.terminate();
+    const bool ended = p.waitForFinished(120000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(30000);
+    }
+    out += p.readAllStandardError();
+    QVERIFY2(ended && p.exitStatus() == QProcess::NormalExit, out.right(3000).constData());
+    QCOMPARE(SettingsDrive::bytesOf(document), notes);
+    QVERIFY2(QFileInfo(inst.iniPath()).isFile() && !QFileInfo(inst.iniPath()).isSymLink(),
+             out.right(3000).constData());
+    const QStringList kept = QDir(inst.settingsDir())
+                                 .entryList({QFileInfo(inst.iniPath()).fileName() + ".*-*"},
+                                            QDir::System | QDir::Files | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(QFileInfo(inst.settingsDir() + u'/' + kept.first()).isSymLink());
 }
 
 QTEST_MAIN(TstSettingsDrive)
