@@ -655,6 +655,32 @@ void dropPartial(Partial *partial)
     *partial = Partial();
 }
 
+bool writePartial(Partial *partial, const char *data, qint64 size, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    const QString target = partial->targetPath.isEmpty() ? QFile::decodeName(partial->target)
+                                                         : partial->targetPath;
+    const KVFileRefusals::Step step("write", target, why);
+    if (partial->fd < 0) {
+        why = EBADF;
+        return false;
+    }
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(partial->fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            why = n < 0 ? errno : EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode_t mode)
 {
     int ignored = 0;
@@ -663,18 +689,9 @@ bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode
     Partial partial;
     if (!createPartial(target, &partial, &why, mode))
         return false;
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(partial.fd, bytes.constData() + done,
-                                  size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            why = n < 0 ? errno : EIO;
-            dropPartial(&partial);
-            return false;
-        }
-        done += n;
+    if (!writePartial(&partial, bytes.constData(), bytes.size(), &why)) {
+        dropPartial(&partial);
+        return false;
     }
     return putInPlace(&partial, &why);
 }
@@ -696,6 +713,26 @@ bool renameInPlace(const QString &from, const QString &to, int *error)
     partial.folderFd = openFolder(toFolder, &why);
     if (partial.folderFd < 0)
         return false;
+    // What a library wrote there (a database, say) reaches the disk before its name does, or
+    // a power cut could put a short file in place: opened in the folder, never through a link,
+    // the user's own, and synced by putInPlace. The name is never dropped on a refusal here.
+    partial.fd = ::openat(partial.folderFd, partial.name.constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (partial.fd < 0)
+        why = errno == ELOOP ? LinkAtName : errno;
+    else if (::fstat(partial.fd, &st) != 0)
+        why = errno;
+    else if (!S_ISREG(st.st_mode))
+        why = NotAFile;
+    else
+        why = ownFileRefusal(st);
+    if (why != 0) {
+        if (partial.fd >= 0)
+            ::close(partial.fd);
+        ::close(partial.folderFd);
+        return false;
+    }
     return putInPlace(&partial, &why);
 }
 
@@ -824,6 +861,36 @@ int openOwnFile(const QString &path, int *error)
     }
     struct stat st;
     why = ::fstat(fd, &st) != 0 ? errno : ownFileRefusal(st);
+    return keptOrClosed(fd, why);
+}
+
+int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *closeError)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    *wasOpen = 0;
+    *closeError = 0;
+    const KVFileRefusals::Step step("open", path, why);
+    const int fd = ::open(encoded(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ELOOP ? LinkAtName : errno;
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        why = errno;
+        return keptOrClosed(fd, why);
+    }
+    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07077) != 0) {
+        *wasOpen = st.st_mode & 07777;
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) == 0)
+            st.st_mode = (st.st_mode & ~mode_t(07777)) | S_IRUSR | S_IWUSR;
+        else
+            *closeError = errno;
+    }
+    why = ownFileRefusal(st);
     return keptOrClosed(fd, why);
 }
 

@@ -93,11 +93,18 @@ int replaceRefusal(int folderFd, const QByteArray &name);
 bool putInPlace(Partial *partial, int *error, bool *renamed = nullptr);
 // Closes and removes the unfinished copy.
 void dropPartial(Partial *partial);
-// One whole file from bytes: createPartial, every byte written, putInPlace. False with *error;
-// the target is then as it was.
+// Appends bytes to the unfinished copy, a short write tried again so that the reason of the one
+// that fails is the system's own (a write that takes nothing: EIO). False with *error, said as
+// the door says a refusal; the copy stays for dropPartial.
+bool writePartial(Partial *partial, const char *data, qint64 size, int *error);
+// The one writer of whole files: createPartial, writePartial, putInPlace. Every whole file the
+// client writes (settings, session, pictures, copies, exports) comes down to these three
+// steps. False with *error; the target is then as it was.
 bool writeWhole(const QString &target, const QByteArray &bytes, int *error, mode_t mode = 0600);
 // Renames a finished file the client made (a partialName) over `to` in the same folder, refused
-// as replaceRefusal says, and syncs the folder. False with *error.
+// as replaceRefusal says: the file (a regular file of the user's own, not through a link) is
+// synced first, the folder after. False with *error; the file then keeps its name unless the
+// rename itself failed (putInPlace drops the copy).
 bool renameInPlace(const QString &from, const QString &to, int *error);
 // Sets a file of the client's aside: renames `from` to the free name `to` in the same folder (a
 // folder openFolder takes) and syncs the folder. Only a regular file of the user, a link, a FIFO
@@ -126,6 +133,12 @@ int removePartials(const QString &folder, QStringList *removed = nullptr);
 // through a link, a regular file, the user's own, and one no one else may write (a file of
 // another user, or one anyone may write, is not the client's to trust). O_RDONLY | O_NONBLOCK | O_CLOEXEC, or -1 with *error.
 int openOwnFile(const QString &path, int *error);
+// As openOwnFile, for a file that holds what others must neither read nor change (settings
+// with a login token, the database): the user's own file that others may read or write is
+// first closed to its owner (read and write). Its mode before in *wasOpen (0: it was closed),
+// the error number of a close that failed in *closeError (0: none); a file others may still
+// write is then refused (FileOthersMayWrite), one they may only read is opened all the same.
+int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *closeError);
 
 // What syncs a folder after a rename (the system's fsync); tests put a probe in its place.
 using FolderSync = int (*)(int fd);

@@ -74,6 +74,7 @@ constexpr int TextTakeOverLock = 4702;
 constexpr int TextKeptRowsWait = 4823;
 constexpr int TextKeptRowsDamaged = 4824;
 constexpr int TextLogInByHand = 5123;
+constexpr int TextSettingsNotSaved = 5521;
 }
 
 AppStartup::AppStartup(int &argc, char **argv, const QString &programDirectory)
@@ -152,6 +153,7 @@ int AppStartup::run()
 
 int AppStartup::endEarly(int exitCode)
 {
+    saveSettings();
     unloadLanguageTexts();
     releaseObjects();
     return exitCode;
@@ -522,6 +524,26 @@ void AppStartup::showMainWindow()
     const KVConfig *config = KVConfig::instance();
     if (config->isBrenlow() || config->isCastrow())
         m_pMainWindow->startAppUpdateCheck();
+}
+
+void AppStartup::saveSettings()
+{
+    QString why;
+    if (saveUserSettingsAtEnd(&why))
+        return;
+    // Logged with the drive's reason by the save; the operator reads it in the main window
+    // while there is one, unless a signal ends the client (no one is there to answer).
+    const QString path = QDir::toNativeSeparators(userSettingsFileName());
+    const QString words = getText(TextSettingsNotSaved);
+    const QString text = words.isEmpty() ? path + QStringLiteral(": ") + why
+                                         : words.arg(path, why);
+    qCWarning(lcApp).noquote() << "end notice:" << text;
+    if (!m_pMainWindow || ending())
+        return;
+    if (m_noticeRunner)
+        m_noticeRunner(text);
+    else
+        QMessageBox::warning(m_pMainWindow.get(), appName(), text);
 }
 
 void AppStartup::destroyMainWindow()

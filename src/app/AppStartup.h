@@ -83,6 +83,7 @@ public:
     bool exitRecordConfirmed() const { return m_bExitRecordConfirmed; }
 
 protected:
+    void saveSettings() override;
     void destroyMainWindow() override;
     void storeExitRecord() override;
     void releaseAdapter() override;

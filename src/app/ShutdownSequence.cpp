@@ -19,6 +19,7 @@ ShutdownSequence::~ShutdownSequence() = default;
 
 int ShutdownSequence::run(int exitCode)
 {
+    saveSettings();
     destroyMainWindow();
     // A failed event loop skips the exit record and the adapter release.
     if (exitCode == 0) {
@@ -27,6 +28,8 @@ int ShutdownSequence::run(int exitCode)
     }
     unloadLanguageTexts();
     flushModels();
+    // What the teardown changed; the installer's copies then hold it.
+    saveSettings();
     const QString url = installerUrl();
     if (!url.isEmpty()) {
         backupForInstaller();

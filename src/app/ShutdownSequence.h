@@ -27,6 +27,10 @@ public:
     static bool verifyInstaller(const QString &path);
 
 protected:
+    // Writes the settings still pending, while the client can still say a refusal: before the
+    // main window goes (said there) and again once the teardown is over (said in the log).
+    // Nothing writes them at the process's end.
+    virtual void saveSettings() = 0;
     virtual void destroyMainWindow() = 0;
     // Stores the exit record and returns once it is in the database (or the wait ran out).
     virtual void storeExitRecord() = 0;

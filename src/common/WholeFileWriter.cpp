@@ -129,22 +129,11 @@ qint64 WholeFileWriter::writeData(const char *data, qint64 size)
 
 bool WholeFileWriter::drain()
 {
-    const char *at = m_pending.constData();
-    qint64 left = m_pending.size();
-    while (left > 0 && !failed()) {
-        const ssize_t n = ::write(m_file.fd, at, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            // The copy is the door's, the bytes this writer's own: said as the door says.
-            const int error = n < 0 ? errno : 0;
-            KVFileRefusals::say("write", m_path, error);
-            fail(error ? systemText(error) : QString());
-            break;
-        }
-        at += n;
-        left -= n;
-    }
+    // The door's own writer: a refusal is said there, and its reason kept here.
+    int error = 0;
+    if (!failed()
+        && !KVFileDoor::writePartial(&m_file, m_pending.constData(), m_pending.size(), &error))
+        fail(error ? systemText(error) : QString());
     m_pending.clear();
     return !failed();
 }
@@ -164,15 +153,10 @@ bool WholeFileWriter::commit()
         fail(QStringLiteral("not open"));
         return false;
     }
-    // The buffered tail is where a full disk or a size limit shows; the sync catches a file
-    // system that reserves its blocks only when it writes them out.
+    // The buffered tail is where a full disk or a size limit shows; the door's sync before the
+    // rename catches a file system that reserves its blocks only when it writes them out.
     if (!failed())
         drain();
-    if (!failed() && ::fsync(m_file.fd) != 0) {
-        const int error = errno;
-        KVFileRefusals::say("write", m_path, error);
-        fail(systemText(error));
-    }
     if (failed()) {
         cancel(); // keeps the first reason
         return false;

@@ -1,7 +1,8 @@
 #include "BackupRestore.h"
 
+#include "KVFileDoor.h"
+#include "SettingsFile.h"
 #include "WholeFileWriter.h"
-#include "WholeIniFormat.h"
 
 #include "OwnerOnlyFolder.h"
 #include "RegularFile.h"
@@ -161,15 +162,13 @@ QString keepBackupAside(const QString &path)
     return keepFileAside(path, ".unrestored-");
 }
 
-IniMerge mergeIni(const QString &newIni, const QString &oldIni)
+IniMerge mergeIniKeys(QSettings::SettingsMap *fresh, const QString &oldIni)
 {
     if (!QFileInfo::exists(oldIni))
         return IniMerge::NothingToMerge;
     bool complete = true;
-    // The merged file is written whole or not at all.
-    const std::unique_ptr<QSettings> freshFile = WholeIniFormat::open(newIni);
-    QSettings &fresh = *freshFile;
-    QSettings old(oldIni, QSettings::IniFormat);
+    // Only read: the toolkit's object on the backup never writes it.
+    const QSettings old(oldIni, QSettings::IniFormat);
     if (old.status() != QSettings::NoError || !QFileInfo(oldIni).isReadable()) {
         qCDebug(lcFrame) << "backed-up settings are malformed; merging what could be read:"
                          << oldIni;
@@ -179,27 +178,49 @@ IniMerge mergeIni(const QString &newIni, const QString &oldIni)
     const QString languageKey = QStringLiteral("function-customize/LanguageCurrent");
     const QString maskKey = QStringLiteral("function-customize/LanguageMask");
     const QStringList oldKeys = old.allKeys();
-    const QStringList newKeys = fresh.allKeys();
 
-    if (old.contains(languageKey) && fresh.contains(languageKey)) {
+    if (old.contains(languageKey) && fresh->contains(languageKey)) {
         const uint oldCode = old.value(languageKey).toUInt();
-        const uint mask = fresh.value(maskKey, 1u).toUInt();
+        const uint mask = fresh->value(maskKey, 1u).toUInt();
         if (oldCode & mask)
-            fresh.setValue(languageKey, oldCode);
+            fresh->insert(languageKey, oldCode);
     }
     QSet<QString> installed;
-    for (const QString &k : newKeys)
-        installed.insert(storedKey(k));
+    for (auto it = fresh->cbegin(); it != fresh->cend(); ++it)
+        installed.insert(storedKey(it.key()));
     for (const QString &k : std::as_const(oldKeys)) {
-        if (!installed.contains(storedKey(k)))
-            fresh.setValue(k, old.value(k));
+        const QString key = storedKey(k);
+        if (!key.isEmpty() && !installed.contains(key))
+            fresh->insert(key, old.value(k));
     }
+    return complete ? IniMerge::Merged : IniMerge::PartlyRead;
+}
+
+IniMerge mergeIni(const QString &newIni, const QString &oldIni)
+{
+    if (!QFileInfo::exists(oldIni))
+        return IniMerge::NothingToMerge;
+    // The new file is read as the client reads its own, merged in memory and written whole
+    // through the door, or not at all.
+    SettingsFile fresh(newIni);
+    if (!fresh.readReport().ioError.isEmpty()) {
+        qCWarning(lcFrame) << "merged settings could not be written:" << newIni
+                           << fresh.readReport().ioError;
+        return IniMerge::WriteFailed;
+    }
+    QSettings::SettingsMap keys;
+    for (const QString &key : fresh.allKeys())
+        keys.insert(key, fresh.value(key));
+    const IniMerge merge = mergeIniKeys(&keys, oldIni);
+    fresh.clear();
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it)
+        fresh.setValue(it.key(), it.value());
     QString why;
-    if (!WholeIniFormat::sync(fresh, &why)) {
+    if (!fresh.sync(&why)) {
         qCWarning(lcFrame) << "merged settings could not be written:" << newIni << why;
         return IniMerge::WriteFailed;
     }
-    return complete ? IniMerge::Merged : IniMerge::PartlyRead;
+    return merge;
 }
 
 bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool deleteOld)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSettings>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ bool mergeIniFromBackup(const QString &newIni, const QString &oldIni, bool delet
 enum class IniMerge { Merged, NothingToMerge, PartlyRead, WriteFailed };
 // The merge itself, without touching the old file.
 IniMerge mergeIni(const QString &newIni, const QString &oldIni);
+// The same merge into keys held in memory (a template's), for a caller that writes them.
+IniMerge mergeIniKeys(QSettings::SettingsMap *fresh, const QString &oldIni);
 
 // Copies every table that both databases have from `oldDb` into `newDb`, matched by column names,
 // in one transaction on the new file. True when there was nothing to restore, when the old file

@@ -16,8 +16,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcPictures, "vexa.pictures", QtWarningMsg)
 
-constexpr int TextTooLargeToShow = 5521;
-constexpr int TextNotAPicture = 5522;
+constexpr int TextTooLargeToShow = 5526;
+constexpr int TextNotAPicture = 5527;
 
 // The readings of readLater: never more than half the cores, so the window's thread keeps its
 // own; made with the application and ended with it.

@@ -9,7 +9,9 @@
 #include "UserDatabaseCheck.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
+#include "IniText.h"
 #include "KVFileDoor.h"
+#include "SettingsFile.h"
 #include "WholeFileWriter.h"
 
 #include <QDebug>
@@ -25,6 +27,10 @@
 #include <QUuid>
 
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,7 +60,11 @@ enum TextId {
     TextDatabaseNotCopied = 4442,
     TextSettingsSetAside = 4447,
     TextSettingsTooLarge = 4840,
-    TextSettingsNotRead = 5121
+    TextSettingsNotRead = 5121,
+    TextSettingsModeClosed = 5522,
+    TextFileModeOpen = 5523,
+    TextDatabaseModeClosed = 5524,
+    TextDatabaseOfAnotherUser = 5525
 };
 
 QSet<QString> readMarker()
@@ -102,29 +112,14 @@ bool writeMarker(const QSet<QString> &entries)
     return true;
 }
 
-// Flushes `tmp` to the disk and renames it over `target` in one step, so that `target` is
-// always either the old or the new whole file.
+// Puts the database the driver built in `tmp` (the template's copy, made by the door's writer)
+// in place of `target` through the door: synced, renamed in one step, the folder synced, so
+// that `target` is always either the old or the new whole file.
 bool replaceFile(const QString &tmp, const QString &target)
 {
-    {
-        // Written by the settings library or the database driver: what neither put on the disk
-        // shows here, and the target then stays as it was. Only the copy made here is taken.
-        int error = 0;
-        const int fd = KVFileDoor::openOwnFile(tmp, &error);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            if (fd >= 0)
-                error = errno;
-            qWarning() << "could not put" << tmp << "on the disk; " << target << "is unchanged:"
-                       << KVFileDoor::reasonText(error);
-            if (fd >= 0)
-                ::close(fd);
-            return false;
-        }
-        ::close(fd);
-    }
     int error = 0;
     if (!KVFileDoor::renameInPlace(tmp, target, &error)) {
-        qWarning() << "could not move" << tmp << "into place as" << target << ":"
+        qWarning() << "could not put" << tmp << "in place as" << target << "; it is unchanged:"
                    << KVFileDoor::reasonText(error);
         return false;
     }
@@ -142,6 +137,28 @@ void removeDatabaseFiles(const QString &path)
 {
     for (const char *suffix : {"", "-journal", "-wal", "-shm"})
         removeScratch(path + QLatin1String(suffix));
+}
+
+// A file of the user's own at `path` that others could read or write is closed to its owner
+// (its mode before in *openMode, octal; why it could not be, in *closeError). Another user's
+// file, or one others may still write: the door's refusal; anything else 0.
+int closeOwnFile(const QString &path, QString *openMode, QString *closeError)
+{
+    int refusal = 0;
+    mode_t wasOpen = 0;
+    int closeFailed = 0;
+    const int fd = KVFileDoor::openOwnFileClosed(path, &refusal, &wasOpen, &closeFailed);
+    if (wasOpen != 0)
+        *openMode = QString::number(wasOpen, 8).rightJustified(4, u'0');
+    if (closeFailed != 0)
+        *closeError = QString::fromLocal8Bit(std::strerror(closeFailed));
+    if (fd >= 0)
+        ::close(fd);
+    // Anything else (nothing there, a link, no file, a drive's refusal) is the database
+    // check's own case.
+    return refusal == KVFileDoor::FileOfAnotherUser || refusal == KVFileDoor::FileOthersMayWrite
+               ? refusal
+               : 0;
 }
 
 void logNotices(const ProvisioningResult &result)
@@ -234,7 +251,13 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
     }
     // A settings file that could not be used was kept aside when the settings object was made.
     for (const SettingsKeptAside &kept : takeSettingsKeptAside()) {
-        if (!kept.readError.isEmpty())
+        if (!kept.openMode.isEmpty() && kept.closeError.isEmpty())
+            result.notices.append(
+                StartupNotice{StartupNotice::SettingsModeClosed, {ini, kept.openMode}});
+        else if (!kept.openMode.isEmpty())
+            result.notices.append(StartupNotice{StartupNotice::FileModeOpen,
+                                                {ini, kept.openMode, kept.closeError}});
+        else if (!kept.readError.isEmpty())
             result.notices.append(
                 StartupNotice{StartupNotice::SettingsNotRead, {ini, kept.readError}});
         else if (kept.tooLarge)
@@ -264,19 +287,36 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
         writeMarker(marker);
     }
 
-    const QString tmp = ini + QStringLiteral(".provisioning");
-    removeScratch(tmp);
-    if (!copyTemplate(QDir(programDirectory).absoluteFilePath(QStringLiteral("default.ini")),
-                      tmp)) {
-        result.ok = false;
-        result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
-        return result;
+    // An older version's scratch copy of the template goes; this one builds the file in memory.
+    removeScratch(ini + QStringLiteral(".provisioning"));
+    // The template's bytes as they are, or with the backup's keys merged in, put in place by
+    // the door's one writer: the settings file is whole, new or as it was.
+    const QString templatePath =
+        QDir(programDirectory).absoluteFilePath(QStringLiteral("default.ini"));
+    QFile templateFile;
+    QString why;
+    QByteArray text;
+    if (openRegularFile(templateFile, templatePath, &why)) {
+        text = templateFile.readAll();
+        if (templateFile.error() != QFileDevice::NoError)
+            why = templateFile.errorString();
+    } else if (why.isEmpty()) {
+        why = QStringLiteral("the template cannot be read");
     }
-    const IniMerge merge = haveBackup ? mergeIni(tmp, backup) : IniMerge::NothingToMerge;
-    QFile::setPermissions(tmp, kOwnerOnly);
-    if (merge == IniMerge::WriteFailed || !replaceFile(tmp, ini)) {
+    IniMerge merge = IniMerge::NothingToMerge;
+    if (why.isEmpty() && haveBackup) {
+        QSettings::SettingsMap keys = SettingsFile::keysOf(text);
+        merge = mergeIniKeys(&keys, backup);
+        if (merge != IniMerge::NothingToMerge)
+            text = IniText::write(keys);
+    }
+    int error = 0;
+    if (why.isEmpty() && !KVFileDoor::writeWhole(ini, text, &error))
+        why = KVFileDoor::reasonText(error);
+    if (!why.isEmpty()) {
         // The backup and the marker stay: the next start tries again.
-        removeScratch(tmp);
+        qWarning() << "settings could not be made from the template:" << templatePath << "->"
+                   << ini << why;
         result.ok = false;
         result.notices.append(StartupNotice{StartupNotice::SettingsNotWritten, {ini}});
         return result;
@@ -292,8 +332,8 @@ ProvisioningResult provisionUserSettingsFile(const QString &programDirectory,
     }
     marker.remove(kIniBegun);
     writeMarker(marker);
+    // The settings object reads the new file at its next sync.
     syncUserSettings();
-    QFile::setPermissions(ini, kOwnerOnly);
     return result;
 }
 
@@ -312,6 +352,28 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
     };
     if (!ownerOnlyFolder(QFileInfo(db).absolutePath()))
         return fail(StartupNotice::DatabaseNotCreated, {db, templ});
+    // The users, their rights and the devices' passwords live here: another user's file is
+    // not used, and the user's own that others could change is closed to them, both said.
+    QString openMode;
+    QString closeError;
+    if (const int refusal = closeOwnFile(db, &openMode, &closeError); refusal != 0) {
+        if (refusal == KVFileDoor::FileOfAnotherUser)
+            return fail(StartupNotice::DatabaseOfAnotherUser, {db});
+        return fail(StartupNotice::DatabaseUnreadable, {db, KVFileDoor::reasonText(refusal)});
+    }
+    if (!openMode.isEmpty() && closeError.isEmpty()) {
+        qCWarning(lcFrame) << "database" << db << "was open to others (mode" << openMode
+                           << "): closed to its owner";
+        // Others could change it: a notice too. Only read by others: the log row says it.
+        if ((openMode.toUInt(nullptr, 8) & (S_IWGRP | S_IWOTH)) != 0)
+            result.notices.append(
+                StartupNotice{StartupNotice::DatabaseModeClosed, {db, openMode}});
+    } else if (!openMode.isEmpty()) {
+        qCWarning(lcFrame) << "database" << db << "is open to others (mode" << openMode
+                           << ") and could not be closed:" << closeError;
+        result.notices.append(
+            StartupNotice{StartupNotice::FileModeOpen, {db, openMode, closeError}});
+    }
 
     if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {
         // Counted from the first attempt across every round of waiting.
@@ -465,7 +527,9 @@ QString startupNoticeText(const StartupNotice &notice)
                               TextSettingsNotWritten, TextDatabaseNotCreated,
                               TextDatabaseMissingTables, TextDatabaseNotCopied,
                               TextSettingsSetAside,   TextSettingsTooLarge,
-                              TextSettingsNotRead};
+                              TextSettingsNotRead,    TextSettingsModeClosed,
+                              TextFileModeOpen,   TextDatabaseModeClosed,
+                              TextDatabaseOfAnotherUser};
     QString text = getText(ids[notice.kind]);
     if (text.isEmpty()) {
         // Without a language file the facts still reach the operator.

@@ -33,7 +33,11 @@ struct StartupNotice
         DatabaseNotCopied,    // args: database
         SettingsSetAside,     // args: settings file, kept name
         SettingsTooLarge,     // args: settings file, kept name, the size limit
-        SettingsNotRead       // args: settings file, the drive's reason
+        SettingsNotRead,      // args: settings file, the drive's reason
+        SettingsModeClosed,   // args: settings file, its mode before (octal)
+        FileModeOpen,         // args: settings file or database, its mode (octal), why it stays so
+        DatabaseModeClosed,   // args: database, its mode before (octal)
+        DatabaseOfAnotherUser // args: database
     };
     Kind kind;
     QStringList args;

@@ -3,11 +3,9 @@
 #include "VexaLog.h"
 
 #include "AppNames.h"
-#include "KVFileRefusals.h"
 #include "PublishOnce.h"
 #include "RegularFile.h"
-#include "WholeIniFormat.h"
-#include "WholeIniSettings.h"
+#include "SettingsFile.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
@@ -20,19 +18,21 @@
 
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace {
 
-QAtomicPointer<QSettings> g_settings;
+QAtomicPointer<SettingsFile> g_settings;
 QList<SettingsKeptAside> g_keptAside;
 // Settings files whose failed read was told.
 QSet<QString> g_toldUnread;
 
-QSettings *openSettings()
+SettingsFile *openSettings()
 {
-    // Written whole or not at all, in the ini syntax of every earlier version.
-    // Its own writes (after a change, at the end) are told as the client's are.
-    return new WholeIniSettings(QSettings::UserScope, companyName(), settingsAppName(),
-                                &userSettingsMutex());
+    // Read with the client's own ini reader and written whole through the file door, in the
+    // ini syntax of every earlier version. A change is written once the event loop comes round;
+    // nothing is written at the process's end but what the shutdown writes and says.
+    return new SettingsFile(userIniFileFor(settingsAppName()), &userSettingsMutex());
 }
 
 void keepAside(const QString &path, const char *what, bool tooLarge = false)
@@ -40,7 +40,7 @@ void keepAside(const QString &path, const char *what, bool tooLarge = false)
     const QString kept = keepFileAside(path, what);
     if (!kept.isEmpty()) {
         qCWarning(lcFrame) << "settings file" << path << "kept aside as" << kept;
-        g_keptAside.append({kept, tooLarge, QString()});
+        g_keptAside.append({kept, tooLarge, QString(), QString(), QString()});
     }
 }
 
@@ -60,34 +60,42 @@ bool looksLikeText(const QString &path, bool noKeys)
     return !(utf8.hasError() && noKeys);
 }
 
-QSettings *createSettings()
+SettingsFile *createSettings()
 {
-    // Looked at before the settings library opens it: a FIFO there would block for ever.
+    // Looked at before it is read: a FIFO there is kept aside rather than read.
     const QString path = userIniFileFor(settingsAppName());
-    if (isSomethingElseThanAFile(path))
+    // A link at the name is not the client's file: kept aside itself (what it leads to is not
+    // touched), and the client's own file is made in its place.
+    if (QFileInfo(path).isSymLink())
+        keepAside(path, ".unreadable-");
+    else if (isSomethingElseThanAFile(path))
         keepAside(path, ".not-a-file-");
     else if (QFileInfo(path).size() > kMaxSettingsFileBytes)
         keepAside(path, ".too-large-", true);
-    QSettings *s = openSettings();
-    const WholeIniFormat::ReadReport read = WholeIniFormat::lastRead(path);
-    if (s->status() == QSettings::AccessError && !read.read && QFileInfo(path).isFile()) {
-        // The library could not open the file and keeps the system's error to itself: the
-        // object holds none of its keys for now (the library reads the file again before it
-        // writes it, so none is lost). Asked again through the door for the drive's words.
-        KVFileRefusals::sayInWords(QStringLiteral("settings ") + path,
-                                   QStringLiteral("settings file %1 could not be opened, its "
-                                                  "values are not in use: %2")
-                                       .arg(path, readRefusalNow(path)));
+    SettingsFile *s = openSettings();
+    const SettingsFile::ReadReport read = s->readReport();
+    if (read.openMode != 0) {
+        const QString mode = QString::number(read.openMode, 8).rightJustified(4, u'0');
+        if (read.closeError.isEmpty())
+            qCWarning(lcFrame).noquote() << "settings file" << path << "was open to others (mode"
+                                         << mode << "): closed to its owner";
+        else
+            qCWarning(lcFrame).noquote() << "settings file" << path << "is open to others (mode"
+                                         << mode << ") and could not be closed:"
+                                         << read.closeError;
+        // Others could change it: a notice too. Only read by others: the log row says it.
+        if ((read.openMode & (S_IWGRP | S_IWOTH)) != 0 || !read.closeError.isEmpty())
+            g_keptAside.append({QString(), false, QString(), mode, read.closeError});
     }
-    if (!read.ioError.isEmpty() && QFileInfo(path).isFile()) {
-        // Its bytes were not read, so nothing says they are damaged: the file stays where it
-        // is, and the format writes nothing over it while it cannot be read. Told once: an
-        // object made again on the unchanged file is given what was read before.
+    if (!read.ioError.isEmpty() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
+        // Its bytes were not read, or they are not the user's: nothing says they are damaged.
+        // The file stays where it is, and nothing is written over it while it cannot be read.
+        // Told once: an object made again on the unchanged file is given what was read before.
         if (!g_toldUnread.contains(path)) {
             g_toldUnread.insert(path);
             qCWarning(lcFrame) << "settings file" << path << "could not be read:"
                                << read.ioError;
-            g_keptAside.append({QString(), false, read.ioError});
+            g_keptAside.append({QString(), false, read.ioError, QString(), QString()});
         }
     } else if ((read.read && !read.whole) || !looksLikeText(path, s->allKeys().isEmpty())) {
         // Its entries would silently take their defaults: the operator's file is kept as it
@@ -99,12 +107,6 @@ QSettings *createSettings()
     return s;
 }
 
-// Destroys the object at exit, so pending writes reach the file.
-struct SettingsReaper
-{
-    ~SettingsReaper() { delete g_settings.fetchAndStoreOrdered(nullptr); }
-};
-
 } // namespace
 
 QRecursiveMutex &userSettingsMutex()
@@ -113,13 +115,10 @@ QRecursiveMutex &userSettingsMutex()
     return m;
 }
 
-QSettings *getUserSettings()
+SettingsFile *getUserSettings()
 {
-    QSettings *settings = publishOnce(g_settings, createSettings);
-    // Made after the settings library's own globals (the first settings object makes them), so
-    // it is gone before them at exit: writing the file then still needs them.
-    static SettingsReaper reaper;
-    return settings;
+    // Never destroyed at exit: a write then could neither be said nor waited for.
+    return publishOnce(g_settings, createSettings);
 }
 
 QString userSettingsFileName()
@@ -144,14 +143,35 @@ QString userDatabaseFileName()
 bool syncUserSettings(QString *why)
 {
     UserSettingsLocker lock;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     QString reason;
-    if (WholeIniFormat::sync(*s, &reason)) {
+    if (s->sync(&reason)) {
         if (why)
             why->clear();
         return true;
     }
-    qCWarning(lcFrame) << "settings file could not be written:" << s->fileName() << reason;
+    qCWarning(lcFrame).noquote() << "settings file could not be written:" << s->fileName()
+                                 << reason;
+    if (why)
+        *why = reason;
+    return false;
+}
+
+bool saveUserSettingsAtEnd(QString *why)
+{
+    UserSettingsLocker lock;
+    SettingsFile *s = g_settings.loadAcquire();
+    if (why)
+        why->clear();
+    // Nothing changed: the drive is not asked anything.
+    if (!s || !s->pending())
+        return true;
+    QString reason;
+    if (s->sync(&reason))
+        return true;
+    qCWarning(lcFrame).noquote() << "settings file could not be written at the end; it stays as "
+                                    "it was, and this session's changes to it are lost:"
+                                 << s->fileName() << reason;
     if (why)
         *why = reason;
     return false;
@@ -160,7 +180,7 @@ bool syncUserSettings(QString *why)
 bool dropInstallationSection()
 {
     UserSettingsLocker lock;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     const QString group = QStringLiteral("installation");
     if (!s->childGroups().contains(group))
         return false;
@@ -205,5 +225,8 @@ void setUserSettingsRoot(const QString &rootDir)
 void resetUserSettings()
 {
     UserSettingsLocker lock;
-    delete g_settings.fetchAndStoreOrdered(nullptr);
+    SettingsFile *s = g_settings.fetchAndStoreOrdered(nullptr);
+    if (s && s->pending())
+        s->syncTold("as the settings were closed");
+    delete s;
 }

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-class QSettings;
+#include "SettingsFile.h"
 
 // The per-user settings ini (organisation companyName(), application settingsAppName(), user
 // scope). The object is shared by the GUI thread and the worker threads; one lock serialises every
@@ -22,8 +22,8 @@ public:
     UserSettingsLocker() : QMutexLocker<QRecursiveMutex>(&userSettingsMutex()) {}
 };
 
-// The settings object, created on first use.
-QSettings *getUserSettings();
+// The settings object, created on first use and never destroyed at exit.
+SettingsFile *getUserSettings();
 // Full path of its file (creates the object if needed).
 QString userSettingsFileName();
 // Folder of that file; the database and the update configuration lie beside it.
@@ -33,6 +33,10 @@ QString userDatabaseFileName();
 // Writes pending changes and rereads the file. False, with the reason in `why`, when the file
 // could not be written: it is then as it was, and the changes stay pending for the next sync.
 bool syncUserSettings(QString *why = nullptr);
+// The shutdown's write of what is still pending, while a refusal can still be said (nothing
+// writes the settings at the process's end): logged when refused, with the reason in `why`
+// for the operator; the file then stays as it was. Nothing pending: the drive is not touched.
+bool saveUserSettingsAtEnd(QString *why = nullptr);
 // Removes the "[installation]" section (the installation's built-in passwords and constants)
 // from the user's settings: it is read from the program folder's "default.ini" only, and a
 // user ini copied from that file, or left by an older version, must not keep a copy. True when
@@ -55,9 +59,14 @@ struct SettingsKeptAside
     QString keptAs;
     // Over kMaxSettingsFileBytes, rather than unusable.
     bool tooLarge = false;
-    // The drive refused to give the file's bytes, in its words. The file is then not kept
-    // aside (keptAs is empty): it stays where it was, and nothing is written over it.
+    // The drive refused to give the file's bytes, in its words, or the file is not the
+    // user's (another user's, a link). The file is then not kept aside (keptAs is empty): it
+    // stays where it was, and nothing is written over it.
     QString readError;
+    // The user's file was open to others: its mode then (octal), closed to its owner unless
+    // `closeError` says why not. Nothing was kept aside.
+    QString openMode;
+    QString closeError;
 };
 
 // The settings files that creating the settings object kept aside since the last call: a FIFO,

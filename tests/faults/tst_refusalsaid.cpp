@@ -1,6 +1,6 @@
-// File calls that the toolkit makes for the client and keeps the outcome of to itself: the
-// settings object's own write (after a change, and as it is closed) with the rename of its save
-// file, and the single-instance guard's removal of its socket, its note and its lock at the end.
+// File calls whose outcome was once kept from the client: the settings' write (after a change,
+// and the shutdown's save) with the sync and the rename of its copy, and the single-instance
+// guard's removal of its socket, its note and its lock at the end.
 // Each refused call is said in the log with the drive's reason, and a refused settings write
 // leaves the previous whole file. The child has the fault shim preloaded and arms it around the
 // step alone.
@@ -8,7 +8,7 @@
 #include "CSingleApp.h"
 #include "FaultChild.h"
 #include "UserSettings.h"
-#include "WholeIniFormat.h"
+#include "SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -40,26 +40,24 @@ QByteArray operatorIni()
     return text;
 }
 
-// The settings step: a change written by the toolkit's own write, or when the object goes.
-int settingsChild(const QString &root, bool closing)
+// The settings step: a change written once the event loop comes round, or by the save the
+// shutdown makes (nothing writes the settings as the object goes).
+int settingsChild(const QString &root, bool saving)
 {
-    QSettings *settings = WholeIniFormat::open(iniIn(root)).release();
+    auto *settings = new SettingsFile(iniIn(root));
     if (settings->value(QStringLiteral("operator/key1")).toString() != QLatin1String("value 1"))
         return 10;
     FaultChild::arm(1);
     settings->setValue(QStringLiteral("operator/added"), QStringLiteral("later"));
-    if (closing)
-        delete settings;
+    if (saving)
+        settings->syncTold("at the end");
     else
         QCoreApplication::processEvents();
     FaultChild::arm(0);
-    if (!closing) {
-        // Before the object goes (and writes again, unrefused).
-        QFile ini(iniIn(root));
-        if (ini.open(QIODevice::ReadOnly) && ini.readAll() == operatorIni())
-            std::printf("the previous file is kept\n");
-        delete settings;
-    }
+    QFile ini(iniIn(root));
+    if (ini.open(QIODevice::ReadOnly) && ini.readAll() == operatorIni())
+        std::printf("the previous file is kept\n");
+    delete settings;
     return 0;
 }
 
@@ -78,7 +76,7 @@ int unopenedChild()
             return 31;
     }
     FaultChild::arm(1);
-    QSettings *settings = getUserSettings();
+    SettingsFile *settings = getUserSettings();
     FaultChild::arm(0);
     {
         UserSettingsLocker locker;
@@ -127,12 +125,10 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<int>("n");
         QTest::addColumn<QString>("said");
-        // The save file given the settings file's name (taken), then a name of its own (tried
-        // again when refused), then renamed over the settings file.
-        for (const char *step : {"settings change", "settings closed"}) {
-            for (int n : {1, 2, 3})
-                QTest::addRow("%s, rename %d", step, n)
-                    << step << "rename" << n << "settings file";
+        // The door's copy synced, then renamed over the settings file.
+        for (const char *step : {"settings change", "settings saved"}) {
+            QTest::addRow("%s, sync", step) << step << "fsync" << 1 << "settings file";
+            QTest::addRow("%s, rename", step) << step << "rename" << 1 << "settings file";
         }
         // The lock is written and synced by the toolkit as it is taken.
         QTest::addRow("instance start, lock sync") << "instance start" << "fsync" << 1
@@ -236,8 +232,7 @@ private:
             // Said with the drive's reason, and the file on the disk is a whole one: the
             // previous file where the write was refused for good.
             QVERIFY2(out.contains(reasonOf(error)), qPrintable(what));
-            if (step == QLatin1String("settings change")
-                && out.contains(QLatin1String("could not be written")))
+            if (out.contains(QLatin1String("could not be written")))
                 QVERIFY2(out.contains(QLatin1String("the previous file is kept")),
                          qPrintable(what));
             QSettings check(RefusalSaid::iniIn(root.path()), QSettings::IniFormat);
@@ -269,7 +264,7 @@ int main(int argc, char **argv)
     if (!step.isEmpty()) {
         QCoreApplication app(argc, argv);
         return RefusalSaid::settingsChild(qEnvironmentVariable("VEXA_REFUSAL_ROOT"),
-                             step == QLatin1String("settings closed"));
+                             step == QLatin1String("settings saved"));
     }
     QCoreApplication app(argc, argv);
     TstRefusalSaid test;

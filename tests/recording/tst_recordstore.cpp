@@ -352,7 +352,7 @@ private slots:
         // Measured flags stand once a choice is saved.
         {
             UserSettingsLocker locker;
-            QSettings *s = getUserSettings();
+            SettingsFile *s = getUserSettings();
             s->beginWriteArray("LocalRecordSaveMng", 1);
             s->setArrayIndex(0);
             s->setValue("Filepath", "none");

@@ -348,7 +348,7 @@ private slots:
         const QDateTime before = QFileInfo(folder).lastModified();
         {
             UserSettingsLocker locker;
-            QSettings *s = getUserSettings();
+            SettingsFile *s = getUserSettings();
             s->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), 3);
             const QList<QPair<QString, int>> choices{{used, 1}, {bare, 2}, {withFolder, 2}};
             for (int i = 0; i < choices.size(); ++i) {

@@ -59,7 +59,6 @@ const QHash<QString, QString> kOwnFiles = {
     {QStringLiteral("src/common/WholeFileWriter.cpp"),
      QStringLiteral("the writer's own files and copies its callers name")},
     {QStringLiteral("src/common/WholeFileWriter.h"), QStringLiteral("declares the copy")},
-    {QStringLiteral("src/common/WholeIniFormat.cpp"), QStringLiteral("the client's ini files")},
     {QStringLiteral("src/devicetree/GroupView.cpp"), QStringLiteral("drag pictures of the skin")},
     {QStringLiteral("src/devicetree/KvTreeView.cpp"), QStringLiteral("drag pictures of the skin")},
     {QStringLiteral("src/emap/grid/EmapThumbnailCache.cpp"),

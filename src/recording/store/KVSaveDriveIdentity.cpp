@@ -209,7 +209,7 @@ bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QStrin
 QHash<QString, KVSaveDriveIdentity> KVSaveDriveIdentity::loadKnown()
 {
     UserSettingsLocker locker;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
     const QVariantMap counts = s->value(kDriveCountsKey).toMap();
     QHash<QString, KVSaveDriveIdentity> known;
@@ -240,7 +240,7 @@ bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
                                      QString *why, bool sync)
 {
     UserSettingsLocker locker;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     QVariantMap map = s->value(kKnownDrivesKey).toMap();
     if (identity.known())
         map.insert(drive, QStringList{identity.mark, identity.hint});

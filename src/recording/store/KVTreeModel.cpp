@@ -358,7 +358,7 @@ QSet<QString> KVTreeModel::excludedDrives()
 {
     QSet<QString> drives;
     UserSettingsLocker locker;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     const int n = s->beginReadArray(kGroup);
     for (int i = 0; i < n; ++i) {
         s->setArrayIndex(i);
@@ -375,7 +375,7 @@ void KVTreeModel::loadSavePathSettings()
     int index = -1;
     {
         UserSettingsLocker locker;
-        QSettings *s = getUserSettings();
+        SettingsFile *s = getUserSettings();
         const int n = s->beginReadArray(kGroup);
         for (int i = 0; i < n; ++i) {
             s->setArrayIndex(i);
@@ -408,7 +408,7 @@ bool KVTreeModel::saveSavePathSettings(QString *why)
     const QList<SavePathInfo> list = savePaths();
     const int index = cachedSavePathIndex();
     UserSettingsLocker locker;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     s->remove(kGroup);
     s->beginWriteArray(kGroup, int(list.size()));
     for (int i = 0; i < list.size(); ++i) {

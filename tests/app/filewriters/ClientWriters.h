@@ -24,7 +24,7 @@
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
 #include "WholeFileWriter.h"
-#include "WholeIniFormat.h"
+#include "SettingsFile.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -123,7 +123,7 @@ inline Told syncSettings()
 inline void putSettings(const char *group, int keys, const QString &text)
 {
     UserSettingsLocker lock;
-    QSettings *s = getUserSettings();
+    SettingsFile *s = getUserSettings();
     for (int i = 0; i < keys; ++i)
         s->setValue(QStringLiteral("%1/key%2").arg(QLatin1String(group)).arg(i),
                     text + QString::number(i));

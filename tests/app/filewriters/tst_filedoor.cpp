@@ -78,10 +78,10 @@ KVRecordWriter::Video smallVideo()
 QList<DoorWriter> doorWriters()
 {
     QList<DoorWriter> all;
-    // The settings format writes through the toolkit's settings object (its own engine), and
-    // the database copy set aside renames a file already there: neither makes a file here.
-    const QStringList elsewhere{"user settings", "KVSaveDriveIdentity::storeKnown",
-                                "mergeIni (restore)", "keepDatabaseCopy"};
+    // The database copy set aside renames a file already there: it makes no file here. The
+    // settings (the user's, a drive's mark among them, and a restore's merge) are written by
+    // the door's writer as every other file is, and are held to the same places.
+    const QStringList elsewhere{"keepDatabaseCopy"};
     for (const Writer &w : writers()) {
         if (elsewhere.contains(QLatin1String(w.name)))
             continue;
@@ -775,12 +775,8 @@ const QList<Allowed> &allowed()
         {"src/common/StartupHeap.cpp", "fopen", "reads a kernel setting (\"r\")"},
         {"adapter/media/KVRecordWriter.cpp", "avformat_alloc_output_context2",
          "no name: its bytes go to the descriptor the door made"},
-        {"src/frame/UserSettings.cpp", "QSettings",
-         "the settings object, in the owner-only settings folder (settings format's)"},
         {"src/frame/KVSessionFile.cpp", "QSettings",
          "reads the session file; written whole by SessionIniWriter"},
-        {"src/frame/BackupRestore.cpp", "QSettings",
-         "reads the older settings of a restore; the merge is written by WholeFileWriter"},
         {"src/frame/InstallationIni.cpp", "QSettings",
          "reads the installation's defaults, never written"},
         {"src/mainwindow/update/CAppUpdate.cpp", "QSettings",

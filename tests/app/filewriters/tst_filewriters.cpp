@@ -264,7 +264,8 @@ void TstFileWriters::madeOwnerOnly()
 
 namespace {
 // Values of every kind the client and the toolkit's settings keep.
-void putEveryKind(QSettings &s)
+template <typename Settings>
+void putEveryKind(Settings &s)
 {
     s.setValue("plain", "text with spaces ");
     s.setValue("General/x", 1);
@@ -301,10 +302,10 @@ void TstFileWriters::settingsTextAsBefore()
         putEveryKind(ini);
     }
     {
-        const std::unique_ptr<QSettings> ini = WholeIniFormat::open(whole);
-        putEveryKind(*ini);
+        SettingsFile ini(whole);
+        putEveryKind(ini);
         QString why;
-        QVERIFY2(WholeIniFormat::sync(*ini, &why), qPrintable(why));
+        QVERIFY2(ini.sync(&why), qPrintable(why));
     }
     QFile a(toolkit);
     QFile b(whole);
@@ -318,7 +319,7 @@ void TstFileWriters::settingsTextAsBefore()
     QVERIFY(QFile::copy(toolkit, readByToolkit));
     QVERIFY(QFile::copy(toolkit, readByWhole));
     const QSettings read(readByToolkit, QSettings::IniFormat);
-    const std::unique_ptr<QSettings> readWhole = WholeIniFormat::open(readByWhole);
+    const auto readWhole = std::make_unique<SettingsFile>(readByWhole);
     QCOMPARE(readWhole->allKeys(), read.allKeys());
     for (const QString &key : read.allKeys())
         QVERIFY2(readWhole->value(key) == read.value(key), qPrintable(key));

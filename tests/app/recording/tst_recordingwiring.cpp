@@ -41,7 +41,7 @@ private slots:
         const QString root = drives->addDrive(QStringLiteral("d1"), 50000);
         {
             UserSettingsLocker locker;
-            QSettings *s = getUserSettings();
+            SettingsFile *s = getUserSettings();
             s->beginWriteArray(QStringLiteral("LocalRecordSaveMng"), 1);
             s->setArrayIndex(0);
             s->setValue(QStringLiteral("Filepath"), root);

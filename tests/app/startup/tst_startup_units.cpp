@@ -26,6 +26,7 @@ public:
     QString opened;
 
 protected:
+    void saveSettings() override { steps << "settings"; }
     void destroyMainWindow() override { steps << "mainwindow"; }
     void storeExitRecord() override { steps << "exitrecord"; }
     void releaseAdapter() override { steps << "adapter"; }
@@ -115,20 +116,23 @@ void TstStartupUnits::shutdownOrder_data()
     QTest::addColumn<bool>("installer");
     QTest::addColumn<bool>("signedInstaller");
     QTest::addColumn<QStringList>("steps");
-    // The tree's pending writes reach the database before anything copies it.
-    const QStringList full{"mainwindow", "exitrecord", "adapter", "language", "flush",
-                           "objects"};
+    // The tree's pending writes reach the database before anything copies it. The settings
+    // are written while the main window can still say a refusal, and again after the teardown
+    // (before the installer's copies), never later.
+    const QStringList full{"settings", "mainwindow", "exitrecord", "adapter", "language",
+                           "flush", "settings", "objects"};
     QTest::newRow("normal exit") << 0 << false << false << full;
     QTest::newRow("failed event loop")
-        << 1 << false << false << QStringList{"mainwindow", "language", "flush", "objects"};
+        << 1 << false << false
+        << QStringList{"settings", "mainwindow", "language", "flush", "settings", "objects"};
     QTest::newRow("checked installer")
         << 0 << true << true
-        << QStringList{"mainwindow", "exitrecord", "adapter", "language", "flush", "backup",
-                       "installer", "objects"};
+        << QStringList{"settings", "mainwindow", "exitrecord", "adapter", "language", "flush",
+                       "settings", "backup", "installer", "objects"};
     QTest::newRow("installer failing its check")
         << 0 << true << false
-        << QStringList{"mainwindow", "exitrecord", "adapter", "language", "flush", "backup",
-                       "objects"};
+        << QStringList{"settings", "mainwindow", "exitrecord", "adapter", "language", "flush",
+                       "settings", "backup", "objects"};
 }
 
 void TstStartupUnits::shutdownOrder()

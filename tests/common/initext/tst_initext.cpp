@@ -1,5 +1,5 @@
 #include "IniText.h"
-#include "WholeIniFormat.h"
+#include "SettingsFile.h"
 
 #include <QDataStream>
 #include <QDateTime>
@@ -71,7 +71,8 @@ QString iniReadable(const QSettings::SettingsMap &map)
     return text;
 }
 
-QSettings::SettingsMap iniKeysOf(const QSettings &settings)
+template <typename Settings>
+QSettings::SettingsMap iniKeysOf(const Settings &settings)
 {
     QSettings::SettingsMap map;
     for (const QString &key : settings.allKeys())
@@ -243,6 +244,7 @@ private slots:
     void noTemporaryFolderNeeded();
     void unreadFileIsNotWrittenOver_data();
     void unreadFileIsNotWrittenOver();
+    void closingWritesNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -280,9 +282,10 @@ void TstIniText::readsWhatTheToolkitReads()
         QVERIFY2(parsed.whole == (toolkit.status() == QSettings::NoError),
                  qPrintable(input.name));
         // The same through the registered format, as every settings object of the client reads.
-        const std::unique_ptr<QSettings> whole = WholeIniFormat::open(freshFile(input.bytes));
+        const auto whole = std::make_unique<SettingsFile>(freshFile(input.bytes));
         QVERIFY2(iniMapImage(iniKeysOf(*whole)) == iniMapImage(expected),
-                 qPrintable(input.name));
+                 qPrintable(input.name + u'\n' + iniReadable(iniKeysOf(*whole))
+                            + QStringLiteral("\nthe toolkit's:\n") + iniReadable(expected)));
         damaged += parsed.whole ? 0 : 1;
         keys += int(expected.size());
         // An all-or-nothing reader gave none of these.
@@ -355,13 +358,13 @@ void TstIniText::damagedFileKeepsItsKeysThroughASave()
     text.insert(text.indexOf("key50="), "a line that is no key\n");
     const QString path = freshFile(text);
     {
-        const std::unique_ptr<QSettings> ini = WholeIniFormat::open(path);
+        const auto ini = std::make_unique<SettingsFile>(path);
         QCOMPARE(ini->allKeys().size(), 100);
-        QVERIFY(WholeIniFormat::lastRead(path).read);
-        QVERIFY(!WholeIniFormat::lastRead(path).whole);
+        QVERIFY(SettingsFile::lastRead(path).read);
+        QVERIFY(!SettingsFile::lastRead(path).whole);
         ini->setValue(QStringLiteral("operator/new"), 1);
         QString why;
-        QVERIFY2(WholeIniFormat::sync(*ini, &why), qPrintable(why));
+        QVERIFY2(ini->sync(&why), qPrintable(why));
     }
     const QSettings later(freshFile(iniBytesOf(path)), QSettings::IniFormat);
     QCOMPARE(later.allKeys().size(), 101);
@@ -379,15 +382,36 @@ void TstIniText::noTemporaryFolderNeeded()
     bool saved = false;
     qsizetype keys = 0;
     {
-        const std::unique_ptr<QSettings> ini = WholeIniFormat::open(path);
+        const auto ini = std::make_unique<SettingsFile>(path);
         keys = ini->allKeys().size();
         ini->setValue(QStringLiteral("operator/new"), 1);
-        saved = WholeIniFormat::sync(*ini, &why);
+        saved = ini->sync(&why);
     }
     qputenv("TMPDIR", savedTmp);
     QCOMPARE(keys, qsizetype(10));
     QVERIFY2(saved, qPrintable(why));
     QCOMPARE(QSettings(freshFile(iniBytesOf(path)), QSettings::IniFormat).allKeys().size(), 11);
+}
+
+// The object's end writes nothing, pending changes or not: the end of the process is no
+// place for a write that may be refused (the shutdown writes and says). The toolkit's object
+// wrote as it went, from the exit handlers too.
+void TstIniText::closingWritesNothing()
+{
+    const QByteArray text = iniOperatorText(10);
+    const QString path = freshFile(text);
+    {
+        SettingsFile ini(path);
+        ini.setValue(QStringLiteral("operator/new"), 1);
+        QVERIFY(ini.pending());
+    }
+    QCOMPARE(iniBytesOf(path), text);
+    SettingsFile ini(path);
+    ini.setValue(QStringLiteral("operator/new"), 1);
+    QString why;
+    QVERIFY2(ini.sync(&why), qPrintable(why));
+    QVERIFY(!ini.pending());
+    QCOMPARE(SettingsFile(path).value(QStringLiteral("operator/new")).toInt(), 1);
 }
 
 void TstIniText::unreadFileIsNotWrittenOver_data()
@@ -408,14 +432,14 @@ void TstIniText::unreadFileIsNotWrittenOver()
     const QByteArray text = iniOperatorText(100);
     const QString path = freshFile(text);
     {
-        WholeIniFormat::setReadFaultForTests(error);
-        const std::unique_ptr<QSettings> ini = WholeIniFormat::open(path);
-        WholeIniFormat::setReadFaultForTests(0);
-        QCOMPARE(WholeIniFormat::lastRead(path).ioError, reason);
-        QVERIFY(!WholeIniFormat::lastRead(path).read);
+        SettingsFile::setReadFaultForTests(error);
+        const auto ini = std::make_unique<SettingsFile>(path);
+        SettingsFile::setReadFaultForTests(0);
+        QCOMPARE(SettingsFile::lastRead(path).ioError, reason);
+        QVERIFY(!SettingsFile::lastRead(path).read);
         ini->setValue(QStringLiteral("operator/new"), 1);
         QString why;
-        QVERIFY(!WholeIniFormat::sync(*ini, &why));
+        QVERIFY(!ini->sync(&why));
         QVERIFY2(why.contains(reason), qPrintable(why));
         QCOMPARE(iniBytesOf(path), text);
         ini->setValue(QStringLiteral("operator/other"), 2);

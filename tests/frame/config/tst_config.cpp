@@ -74,7 +74,7 @@ void tst_Config::firstUseFromManyThreads()
     // Worker threads may be the first to ask; every thread must end up with the same objects.
     constexpr int n = 8;
     KVConfig *configs[n] = {};
-    QSettings *settings[n] = {};
+    SettingsFile *settings[n] = {};
     QSemaphore go;
     QList<QThread *> threads;
     for (int i = 0; i < n; ++i) {

@@ -84,7 +84,7 @@ int writeForever()
         default: {
             // The counter goes on from the file's, so that every run's writes are newer than
             // the last run's and the test can tell an old file from a new one.
-            QSettings *s = getUserSettings();
+            SettingsFile *s = getUserSettings();
             const qint64 n = s->value(QStringLiteral("killtest/counter")).toLongLong() + 1;
             s->setValue(QStringLiteral("killtest/counter"), n);
             s->setValue(QStringLiteral("killtest/padding"), padding);

@@ -7,7 +7,7 @@
 #include "UserDatabaseCheck.h"
 #include "UserDataProvisioning.h"
 #include "UserSettings.h"
-#include "WholeIniFormat.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +20,9 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 // What start-up does with the user files it finds: a database that is busy, unreadable, damaged
 // or missing parts, and restores from a backup that fail or were cut off by a crash.
@@ -131,6 +134,8 @@ private slots:
     void operatorFilesBesideTheSettingsStay_data();
     void operatorFilesBesideTheSettingsStay();
     void fullDriveKeepsTheSettings();
+    void untrustedFilesAreSaid_data();
+    void untrustedFilesAreSaid();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -170,6 +175,8 @@ void tst_StartupDb::initTestCase()
 
 void tst_StartupDb::init()
 {
+    // What a settings object made by an earlier case's end kept aside is that case's.
+    takeSettingsKeptAside();
     m_dir = QDir(m_tmp.filePath(QString::number(++m_round)));
     QVERIFY(QDir().mkpath(m_dir.filePath("backup")));
     setUserSettingsRoot(path("config"));
@@ -638,9 +645,9 @@ void tst_StartupDb::unreadSettingsStayWhereTheyAre()
     QVERIFY(!before.isEmpty());
     resetUserSettings();
 
-    WholeIniFormat::setReadFaultForTests(error);
+    SettingsFile::setReadFaultForTests(error);
     const ProvisioningResult result = provisionUserSettingsFile(kProg, path("backup"));
-    WholeIniFormat::setReadFaultForTests(0);
+    SettingsFile::setReadFaultForTests(0);
     QVERIFY(result.ok);
     QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsNotRead)});
     const QString text = startupNoticeText(result.notices.first());
@@ -655,6 +662,91 @@ void tst_StartupDb::unreadSettingsStayWhereTheyAre()
     resetUserSettings();
     QCOMPARE(bytes(ini), before);
     QCOMPARE(keysOnDrive(ini, path("later.ini")), 100);
+}
+
+void tst_StartupDb::untrustedFilesAreSaid_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("foreign");
+    QTest::newRow("settings anyone may write") << "ini" << 0666 << false;
+    QTest::newRow("settings others may read") << "ini" << 0644 << false;
+    QTest::newRow("settings of another user") << "ini" << 0644 << true;
+    QTest::newRow("settings of another user, anyone may write") << "ini" << 0666 << true;
+    QTest::newRow("database anyone may write") << "db" << 0666 << false;
+    QTest::newRow("database of another user") << "db" << 0600 << true;
+}
+
+// A settings file or database that others could change (or read: the login token is there)
+// is said at start and closed to its owner; another user's is not used, and said. Before,
+// both were used without a word and kept their modes.
+void tst_StartupDb::untrustedFilesAreSaid()
+{
+    QFETCH(QString, file);
+    QFETCH(int, mode);
+    QFETCH(bool, foreign);
+    if (foreign && ::geteuid() != 0)
+        QSKIP("a file of another user needs root");
+    const bool ini = file == QLatin1String("ini");
+    const QString target = ini ? userIniFileFor(settingsAppName()) : db();
+    QByteArray before;
+    if (ini) {
+        before = writeOperatorSettings(target, 10);
+        QVERIFY(!before.isEmpty());
+        resetUserSettings();
+    } else {
+        QVERIFY(!userSettingsFileName().isEmpty());
+        makeDatabase();
+        before = bytes(target);
+    }
+    const QByteArray name = QFile::encodeName(target);
+    QVERIFY(::chmod(name.constData(), mode_t(mode)) == 0);
+    if (foreign)
+        QVERIFY(::chown(name.constData(), 65534, 65534) == 0);
+
+    const ProvisioningResult result =
+        ini ? provisionUserSettingsFile(kProg, path("backup")) : provision();
+    struct stat st;
+    QVERIFY(::stat(name.constData(), &st) == 0);
+    QString said;
+    for (const StartupNotice &n : result.notices)
+        said += startupNoticeText(n) + u'\n';
+    QVERIFY2(said.contains(target) || (!foreign && (mode & 022) == 0), qPrintable(said));
+    if (foreign) {
+        // Not used, left as it is.
+        QCOMPARE(int(st.st_uid), 65534);
+        QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(bytes(target), before);
+        if (ini) {
+            QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsNotRead)});
+            QVERIFY(result.ok);
+            QVERIFY(!getUserSettings()->contains(QStringLiteral("autoLogin/username")));
+            getUserSettings()->setValue(QStringLiteral("operator/new"), 1);
+            QVERIFY(!syncUserSettings());
+            QCOMPARE(bytes(target), before);
+        } else {
+            QVERIFY(!result.ok);
+            QCOMPARE(kinds(result),
+                     QStringList{QString::number(StartupNotice::DatabaseOfAnotherUser)});
+        }
+        QVERIFY(::chown(name.constData(), 0, 0) == 0);
+        return;
+    }
+    // The user's own: closed to its owner, said, and used.
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QVERIFY(result.ok);
+    if ((mode & 022) == 0) {
+        // Others could only read it: closed, and said in the log alone.
+        QCOMPARE(kinds(result), QStringList());
+        return;
+    }
+    QCOMPARE(kinds(result),
+             QStringList{QString::number(ini ? StartupNotice::SettingsModeClosed
+                                             : StartupNotice::DatabaseModeClosed)});
+    QVERIFY2(said.contains(QString::number(mode, 8)), qPrintable(said));
+    if (ini)
+        QCOMPARE(getUserSettings()->value(QStringLiteral("autoLogin/username")).toString(),
+                 QStringLiteral("adm"));
 }
 
 void tst_StartupDb::operatorFilesBesideTheSettingsStay_data()
@@ -697,12 +789,12 @@ void tst_StartupDb::operatorFilesBesideTheSettingsStay()
     QVERIFY(FifoGuard::make(fifo));
     resetUserSettings();
 
-    WholeIniFormat::setReadFaultForTests(error);
+    SettingsFile::setReadFaultForTests(error);
     ProvisioningResult result;
     QVERIFY(FifoGuard::finishesWithin(5000, fifo, [&] {
         result = provisionUserSettingsFile(kProg, path("backup"));
     }));
-    WholeIniFormat::setReadFaultForTests(0);
+    SettingsFile::setReadFaultForTests(0);
     QVERIFY(result.ok);
     getUserSettings()->setValue(QStringLiteral("operator/new"), 1);
     const bool saved = syncUserSettings();
@@ -718,7 +810,8 @@ void tst_StartupDb::operatorFilesBesideTheSettingsStay()
                                                                  | QDir::Hidden),
              linked ? QStringList{"mine.ini"} : QStringList());
     const QStringList kept = keptAsideBeside(ini);
-    if (error != 0) {
+    // A link at the name is never read through: it is kept aside whatever the drive gives.
+    if (error != 0 && !linked) {
         QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsNotRead)});
         QVERIFY(!saved);
         QCOMPARE(kept, QStringList());
@@ -727,7 +820,8 @@ void tst_StartupDb::operatorFilesBesideTheSettingsStay()
         return;
     }
     QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsSetAside)});
-    QVERIFY(saved);
+    // A drive that would not give the new file either keeps it from being written over.
+    QCOMPARE(saved, error == 0);
     QCOMPARE(kept.size(), 1);
     QVERIFY(kept.first().contains(QStringLiteral(".unreadable-")));
     const QString keptPath = QFileInfo(ini).absolutePath() + u'/' + kept.first();

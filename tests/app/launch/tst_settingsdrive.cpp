@@ -1,0 +1,278 @@
+// The built client on a profile that has run before, its settings folder on a drive of its own
+// that is full or read-only (tmpfs, and ext4 through a loop device): the client once ended in
+// a crash at every exit there (its settings written from an exit handler). Each case runs the
+// real executable with a change to the settings pending (start-up drops an installation
+// section from the user's file) and ends it: no crash, the settings file as it was, byte for
+// byte, and the refused save said with the drive's reason.
+#include "AppStartup.h"
+#include "ProgramDir.h"
+#include "ScratchMount.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+// Named: the test program compiles several test files as one.
+namespace SettingsDrive {
+
+// A program folder with a copy of the executable under a name of its own (the single-instance
+// guard goes by that name), the build's templates, and a home of its own.
+struct Installation
+{
+    QTemporaryDir dir;
+    QString exe;
+    QString home;
+    QString appName;
+
+    bool make()
+    {
+        if (!dir.isValid())
+            return false;
+        appName = QStringLiteral("vexa_d%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                 QLatin1Char('0'));
+        const QString prog = dir.filePath(QStringLiteral("prog"));
+        home = dir.filePath(QStringLiteral("home"));
+        QDir().mkpath(home + QStringLiteral("/run"));
+        QFile::setPermissions(home + QStringLiteral("/run"), QFileDevice::ReadOwner
+                                                                 | QFileDevice::WriteOwner
+                                                                 | QFileDevice::ExeOwner);
+        exe = prog + QLatin1Char('/') + appName;
+        return ProgramDir::make(prog, "[function-customize]\ncompany_name=tarvelon\n"
+                                      "version=1.0.0\nLanguageCurrent=1\n"
+                                      "auto_create_super=true\n")
+               && QFile::copy(QStringLiteral(VEXA_EXECUTABLE), exe);
+    }
+
+    void prepare(QProcess &p) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vexa.app.debug=true"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
+        p.setProcessEnvironment(env);
+        p.setProgram(exe);
+        p.setReadChannel(QProcess::StandardError);
+    }
+
+    QString settingsDir() const
+    {
+        return home + QStringLiteral("/.config/tarvelon/") + appName;
+    }
+    QString iniPath() const
+    {
+        return settingsDir() + QLatin1Char('/') + appName.toLower() + ".ini";
+    }
+    QString dbPath() const
+    {
+        return settingsDir() + QLatin1Char('/') + appName.toLower() + ".db";
+    }
+};
+
+bool awaitOutput(QProcess &p, QByteArray &out, const QByteArray &text, int timeoutMs = 60000)
+{
+    return QTest::qWaitFor(
+               [&] {
+                   out += p.readAllStandardError();
+                   return out.contains(text) || p.state() == QProcess::NotRunning;
+               },
+               timeoutMs)
+           && out.contains(text);
+}
+
+// A first start makes the settings and the database and is ended at its login.
+bool firstStart(const Installation &inst)
+{
+    QProcess first;
+    inst.prepare(first);
+    first.start();
+    QByteArray out;
+    if (!awaitOutput(first, out, "single instance: listening"))
+        return false;
+    if (!QTest::qWaitFor([&] { return QFileInfo(inst.dbPath()).size() > 0; }, 60000))
+        return false;
+    first.terminate();
+    if (!first.waitForFinished(120000))
+        return false;
+    return QFileInfo::exists(inst.iniPath());
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file of the folder, by name, with its bytes (the filler left out).
+QMap<QString, QByteArray> filesIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden))
+        if (name != QLatin1String(".filler"))
+            files.insert(name, bytesOf(dir.filePath(name)));
+    return files;
+}
+
+} // namespace SettingsDrive
+
+class TstSettingsDrive : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void exitOnARefusingDrive_data();
+    void exitOnARefusingDrive();
+    void linkAtTheSettingsName();
+};
+
+void TstSettingsDrive::exitOnARefusingDrive_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("readOnly");
+    for (const bool readOnly : {false, true}) {
+        const char *state = readOnly ? "read-only" : "full";
+        QTest::addRow("tmpfs %s", state) << int(ScratchMount::Tmpfs) << readOnly;
+        QTest::addRow("ext4 %s", state) << int(ScratchMount::Ext4) << readOnly;
+    }
+}
+
+void TstSettingsDrive::exitOnARefusingDrive()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, readOnly);
+    SettingsDrive::Installation inst;
+    QVERIFY(inst.make());
+    QVERIFY(SettingsDrive::firstStart(inst));
+    // A section of the installation's in the user's file: start-up drops it, so a write of
+    // the settings is pending from then on, to the end.
+    {
+        QFile ini(inst.iniPath());
+        QVERIFY(ini.open(QIODevice::Append));
+        // What a profile that has run keeps: the window's size among typed values.
+        QVERIFY(ini.write("\n[installation]\ndefault_super_password=pivra\n"
+                          "[mainwindow]\nfullscreen=false\nsize=@Size(1280 800)\n"
+                          "[localRecord]\ndurationDays=30\n") > 0);
+    }
+    // The settings folder moved onto a drive of its own.
+    const QString aside = inst.dir.filePath(QStringLiteral("aside"));
+    QVERIFY(QDir().rename(inst.settingsDir(), aside));
+    QVERIFY(QDir().mkpath(inst.settingsDir()));
+    ScratchMount drive(32 << 20, inst.settingsDir(), ScratchMount::Kind(kind));
+    if (!drive.ok())
+        QSKIP(qPrintable(drive.why()));
+    QVERIFY(::chmod(QFile::encodeName(inst.settingsDir()).constData(), 0700) == 0);
+    QDirIterator files(aside, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = inst.settingsDir() + QLatin1Char('/') + files.fileName();
+        if (QFileInfo(from).isDir())
+            QVERIFY(QDir().mkpath(to));
+        else
+            QVERIFY(QFile::copy(from, to));
+    }
+    ::sync();
+    if (readOnly)
+        QVERIFY(drive.setReadOnly(true));
+    else
+        QVERIFY(drive.fill());
+    const QMap<QString, QByteArray> before = SettingsDrive::filesIn(inst.settingsDir());
+    const QByteArray iniBefore = SettingsDrive::bytesOf(inst.iniPath());
+    QVERIFY(iniBefore.contains("[installation]"));
+
+    QProcess p;
+    inst.prepare(p);
+    p.start();
+    QByteArray out;
+    QVERIFY2(SettingsDrive::awaitOutput(p, out, "start-up: termination signals watched"),
+             out.right(2000));
+    // Start-up has dropped the section, its write refused, or says what it cannot do; the
+    // client is then ended as a logout ends it.
+    QTest::qWaitFor(
+        [&] {
+            out += p.readAllStandardError();
+            return out.contains("settings file could not be written")
+                   || out.contains("start-up notice:") || out.contains("start-up refused:")
+                   || out.contains("start-up asks:") || p.state() == QProcess::NotRunning;
+        },
+        60000);
+    p.terminate();
+    const bool ended = p.waitForFinished(120000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(30000);
+    }
+    out += p.readAllStandardError();
+    qInfo("exit status %d, code %d", int(p.exitStatus()), p.exitCode());
+    QVERIFY2(ended, out.right(3000).constData());
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit, out.right(3000).constData());
+    // The refused write said with the drive's words, the last one by the end itself.
+    const QByteArray reason = readOnly ? "Read-only file system" : "No space left on device";
+    QVERIFY2(out.contains("settings file could not be written"), out.right(3000).constData());
+    QVERIFY2(out.contains(reason), out.right(3000).constData());
+    QVERIFY2(out.contains("end notice:"), out.right(3000).constData());
+    // The settings file as it was, and nothing else left in the folder.
+    QCOMPARE(SettingsDrive::bytesOf(inst.iniPath()), iniBefore);
+    if (readOnly)
+        QCOMPARE(SettingsDrive::filesIn(inst.settingsDir()), before);
+    for (const QString &name : SettingsDrive::filesIn(inst.settingsDir()).keys())
+        QVERIFY2(!name.startsWith(QLatin1String(".vexa-partial-")), qPrintable(name));
+}
+
+// A link put at the settings file's name, to a document of the operator's outside the settings
+// folder: the client never writes through it (the toolkit's save once did, and the document
+// ended up holding settings). The link is kept aside, the document stays as it was, and the
+// client's own settings file is made in the link's place.
+void TstSettingsDrive::linkAtTheSettingsName()
+{
+    SettingsDrive::Installation inst;
+    QVERIFY(inst.make());
+    QVERIFY(SettingsDrive::firstStart(inst));
+    const QString document = inst.home + QStringLiteral("/notes.txt");
+    // Read as settings by the toolkit: a section and a key.
+    const QByteArray notes("[a]\nc=1\n");
+    {
+        QFile f(document);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(notes) == notes.size());
+    }
+    QVERIFY(QFile::remove(inst.iniPath()));
+    QVERIFY(QFile::link(document, inst.iniPath()));
+    QProcess p;
+    inst.prepare(p);
+    p.start();
+    QByteArray out;
+    // Past the settings and the database steps: the login is up.
+    QVERIFY2(SettingsDrive::awaitOutput(p, out, "start-up: termination signals watched"),
+             out.right(2000));
+    QTest::qWaitFor(
+        [&] {
+            out += p.readAllStandardError();
+            return out.contains("start-up notice:") || p.state() == QProcess::NotRunning;
+        },
+        60000);
+    p.terminate();
+    const bool ended = p.waitForFinished(120000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(30000);
+    }
+    out += p.readAllStandardError();
+    QVERIFY2(ended && p.exitStatus() == QProcess::NormalExit, out.right(3000).constData());
+    QCOMPARE(SettingsDrive::bytesOf(document), notes);
+    QVERIFY2(QFileInfo(inst.iniPath()).isFile() && !QFileInfo(inst.iniPath()).isSymLink(),
+             out.right(3000).constData());
+    const QStringList kept = QDir(inst.settingsDir())
+                                 .entryList({QFileInfo(inst.iniPath()).fileName() + ".*-*"},
+                                            QDir::System | QDir::Files | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(QFileInfo(inst.settingsDir() + u'/' + kept.first()).isSymLink());
+}
+
+QTEST_MAIN(TstSettingsDrive)
+#include "tst_settingsdrive.moc"
