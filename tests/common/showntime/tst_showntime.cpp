@@ -158,7 +158,7 @@ void tst_ShownTime::everyShownDateGoesThroughTheDoor()
         {"common/ShownTime.cpp", 1, "the door itself"},
         {"common/MediaFileNames.cpp", 4, "media file names and their day folders"},
         {"recording/files/KVLocalRecordFileInfo.cpp", 1, "the record index's stored text"},
-        {"recording/store/KVTreeModel.cpp", 2, "day folder names"},
+        {"recording/store/KVTreeModel.cpp", 3, "day folder names"},
         {"frame/RegularFile.cpp", 1, "the name a damaged file is set aside under"},
         {"model/DevMsgDistributorReport.cpp", 1, "a report file's name"},
         {"app/CSingleApp.cpp", 1, "a runtime file's name, no date"},
