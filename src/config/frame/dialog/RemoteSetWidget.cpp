@@ -824,6 +824,10 @@ int RemoteSetWidget::savePage(ParamDlg *page)
 
 int RemoteSetWidget::savePage(ParamDlg *page, const KeptEdits &kept)
 {
+    // What no field of a device can keep is refused here for every page, and a value of a
+    // kind goes out as its rule judged it.
+    if (!page->takeJudgedTexts())
+        return ParamDlg::SaveRefused;
     m_saving = true;
     const quint64 failedBefore = RemoteConfig::failedWrites();
     const int result = page->setParam();
