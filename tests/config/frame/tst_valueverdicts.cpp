@@ -56,6 +56,9 @@ bool isDeviceAddress(ParamDlg *owner, const RecordEdits::Binding &b)
     for (const RecordEdits::Binding &o : owner->edits().bindings()) {
         if (o.paramId != b.paramId || o.item != b.item)
             continue;
+        // A record that marks its device's address: the other addresses are others'.
+        if (int(ValueInput::kindOf(o.input)) == 8)
+            return false;
         mask = mask || isMarked(o.input, ValueRules::Kind::Mask);
         if (!first && isMarked(o.input, ValueRules::Kind::Address))
             first = &o;
@@ -197,17 +200,14 @@ QList<Row> tableFor(const Input &in)
     case ServerClass:
         rows = {{"0.0.0.0", true, {}}, {"255.255.255.255", true, {}}, {"exa mple.com", true, {}},
                 {"010.000.000.008", false, "10.0.0.8"},
-                {" smtp.example.com", false, "smtp.example.com"},
-                {"smtp.example.com\t", false, "smtp.example.com"}};
+                {" smtp.ex.com", false, "smtp.ex.com"}, {"smtp.ex.com\t", false, "smtp.ex.com"}};
         break;
     case HostClass:
-        rows = {{" ddns.example.com", false, "ddns.example.com"},
-                {"ddns.example.com ", false, "ddns.example.com"}};
+        rows = {{" ddns.ex.com", false, "ddns.ex.com"}, {"ddns.ex.com ", false, "ddns.ex.com"}};
         rows += controls;
         break;
     case EmailClass:
-        rows = {{" user@example.com", false, "user@example.com"},
-                {"user@example.com\t", false, "user@example.com"}};
+        rows = {{" user@ex.com", false, "user@ex.com"}, {"user@ex.com\t", false, "user@ex.com"}};
         rows += controls;
         break;
     case TextClass:
@@ -347,8 +347,10 @@ void tst_ValueVerdicts::oneVerdictPerValue()
                     break;
                 const Input in = now.at(n);
                 auto *edit = qobject_cast<QLineEdit *>(in.binding.input.data());
+                auto *twin = qobject_cast<QLineEdit *>(in.owner->edits().twinOf(edit));
+                const QString shownBefore = edit->text();
                 typeInto(edit, row.typed);
-                if (auto *twin = qobject_cast<QLineEdit *>(in.owner->edits().twinOf(edit)))
+                if (twin)
                     typeInto(twin, row.typed);
                 const int before = sentCount(in.binding.paramId);
                 m_fleet.fixture.questions.clear();
@@ -358,7 +360,9 @@ void tst_ValueVerdicts::oneVerdictPerValue()
                 const bool sent = sentCount(in.binding.paramId) != before;
                 const QString status = frame->statusText();
                 const FieldHint *hint = FieldHint::shownIn(edit->window());
-                const bool refusedHere = !sent && hint && hint->field() == edit
+                // A value typed twice (a password and its confirmation) is refused at either.
+                const bool refusedHere = !sent && hint
+                    && (hint->field() == edit || (twin && hint->field() == twin))
                     && m_fleet.fixture.questions.isEmpty() && !status.isEmpty();
                 const QString what = at + QStringLiteral(", \"%1\": ").arg(visible(row.typed));
                 if (row.refused && !refusedHere) {
@@ -381,8 +385,15 @@ void tst_ValueVerdicts::oneVerdictPerValue()
                                                .arg(visible(edit->text()), visible(held));
                     }
                 }
-                if (sent)
+                if (sent) {
                     reset();
+                } else {
+                    // Typed back, as the operator does after a refusal: the next value and the
+                    // next input start from the page as read.
+                    typeInto(edit, shownBefore);
+                    if (twin)
+                        typeInto(twin, shownBefore);
+                }
             }
         }
         reset();

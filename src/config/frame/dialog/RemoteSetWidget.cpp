@@ -872,6 +872,12 @@ void RemoteSetWidget::paramSetSlot()
     const bool users = index == PageCatalogue::UsersIndex;
     UsersPageHooks *hooks = users ? usersPage() : nullptr;
     const KeptEdits kept(p);
+    // A text no device's field can keep is said at its field before any page's own question.
+    if (!p->takeJudgedTexts()) {
+        m_saveDone = false;
+        enableSaving(true);
+        return;
+    }
     if (hooks && usersSaveGuard(index, hooks)) {
         enableSaving(true);
         return;

@@ -636,7 +636,10 @@ QWidget *RecordEdits::firstRefusedText(QString *message) const
 {
     for (const Binding &b : m_bindings) {
         const auto *line = qobject_cast<const QLineEdit *>(b.input.data());
-        if (!line || b.kind != Kind::Text || !bindingEdited(b) || showsAsRead(b.input))
+        // A value of a kind (a host, an e-mail address) is its rule's to judge: the rule takes
+        // the spaces and tabs around it off and refuses any other control character.
+        if (!line || b.kind != Kind::Text || b.value != ValueRules::Kind::None
+            || !bindingEdited(b) || showsAsRead(b.input))
             continue;
         const int refusal = ValueRules::controlRefusal(line->text());
         if (refusal == 0)
