@@ -207,12 +207,13 @@ void TypedText::edited()
     }
     // A field of ASCII loses the rest before anything is cut for its length: the limit is
     // measured on what it can hold ("\u202Eאבab" keeps "ab"), and the tip names the rule.
-    if (m_ascii && now != m_pageText) {
+    if (m_ascii) {
         QString ascii;
         int asciiCursor = cursor;
         for (int k = 0; k < now.size(); ++k) {
+            // Control characters stay for the rule that refuses them with its own reason.
             const char16_t u = now.at(k).unicode();
-            if (u >= 0x20 && u < 0x7F)
+            if (u < 0x80)
                 ascii += now.at(k);
             else if (k < cursor)
                 --asciiCursor;
