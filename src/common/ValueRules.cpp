@@ -184,6 +184,8 @@ int refusal(Kind kind, const QString &text)
         return 0;
     case Kind::Address:
         return isAddress(t) ? 0 : int(AddressText);
+    case Kind::DeviceAddress:
+        return deviceAddressRefusal(t, QString());
     case Kind::Mask:
         return isMask(t) ? 0 : int(MaskText);
     case Kind::Gateway:
@@ -197,8 +199,10 @@ int refusal(Kind kind, const QString &text)
         return t.isEmpty() || isHostName(t) ? 0 : int(HostText);
     case Kind::HostOrAddress:
         // Four numbers between dots are meant as an address: 300.1.1.1 is no host name.
-        if (t.isEmpty() || isAddress(t))
+        if (t.isEmpty())
             return 0;
+        if (quint32 v = 0; addressValue(t, &v))
+            return v == 0 || v == 0xFFFFFFFFu ? int(AddressText) : 0;
         {
             const QStringList parts = t.split(QLatin1Char('.'));
             bool numbers = true;
@@ -225,6 +229,55 @@ int gatewayRefusal(const QString &gateway, const QString &address, const QString
         return 0;
     if ((g & m) != (a & m) || g == a)
         return SubnetText;
+    // A subnet of two or more hosts (up to /30) keeps its first and last address for itself.
+    if (~m > 1 && (g == (a & m) || g == (a | ~m)))
+        return SubnetEndText;
+    return 0;
+}
+
+int deviceAddressRefusal(const QString &address, const QString &mask)
+{
+    quint32 a = 0, m = 0;
+    if (!addressValue(address.trimmed(), &a) || a == 0 || a == 0xFFFFFFFFu)
+        return AddressText;
+    if (!isMask(mask.trimmed()) || !addressValue(mask.trimmed(), &m))
+        return 0;
+    if (~m > 1 && (a == (a & m) || a == (a | ~m)))
+        return SubnetEndText;
+    return 0;
+}
+
+QString storedText(Kind kind, const QString &text)
+{
+    const QString t = text.trimmed();
+    switch (kind) {
+    case Kind::Address:
+    case Kind::Mask:
+    case Kind::Gateway:
+    case Kind::DeviceAddress:
+    case Kind::HostOrAddress:
+        if (isAddress(t))
+            return normalizedAddress(t);
+        if (kind == Kind::HostOrAddress && refusal(kind, text) == 0)
+            return t;
+        return text;
+    case Kind::Email:
+    case Kind::Host:
+        return refusal(kind, text) == 0 ? t : text;
+    case Kind::None:
+    case Kind::Port:
+        break;
+    }
+    return text;
+}
+
+int controlRefusal(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            return ControlText;
+    }
     return 0;
 }
 

@@ -17,7 +17,11 @@ enum class Kind {
     Port,           // a whole number from 1 to 65535, as typed (NumberText's rule)
     Email,          // name@domain
     Host,           // a host or domain name
-    HostOrAddress   // either (a server the device resolves, or reaches by its address)
+    HostOrAddress,  // either (a server the device resolves, or reaches by its address); no
+                    // one is reached at 0.0.0.0 or 255.255.255.255
+    DeviceAddress   // the address a device is given: an Address other than 0.0.0.0 and
+                    // 255.255.255.255, and, beside its mask, neither the network's own address
+                    // nor its broadcast address
 };
 
 enum { PortMinimum = 1, PortMaximum = 65535 };
@@ -35,7 +39,11 @@ enum TextId {
     EmailText = 5422,
     SubnetText = 5423,
     HostOrAddressText = 5424,
-    DriveSizeText = 5425
+    DriveSizeText = 5425,
+    // "The address is the network or broadcast address of its subnet."
+    SubnetEndText = 5528,
+    // "The text holds a control character (such as NUL or a tab) the device cannot keep."
+    ControlText = 5529
 };
 
 // The reason the text is not a value of the kind, 0 when it is one. An empty text is refused
@@ -45,8 +53,23 @@ enum TextId {
 int refusal(Kind kind, const QString &text);
 // A gateway beside its address and mask: refused where it is no address, or where the
 // address and mask are valid and it lies outside their subnet (or is the address itself).
-// 0.0.0.0 stands for no gateway.
+// 0.0.0.0 stands for no gateway. The subnet's own address and its broadcast address are no
+// gateway either. A gateway is judged again whenever its address or mask changes.
 int gatewayRefusal(const QString &gateway, const QString &address, const QString &mask);
+// The address a device is given (DeviceAddress), beside its mask (empty or no mask: not
+// known, then only 0.0.0.0 and 255.255.255.255 are refused beyond the address's form).
+int deviceAddressRefusal(const QString &address, const QString &mask);
+
+// The text as it is stored and sent once its kind's rule took it: an address (alone, or as a
+// host-or-address) in its canonical dotted form ("010.000.000.008" -> "10.0.0.8", spaces and
+// tabs around it gone), a host or an e-mail address trimmed; a port, and every text the rule
+// refuses, as typed. Comparing two values of a kind compares these forms.
+QString storedText(Kind kind, const QString &text);
+
+// ControlText where the text holds NUL or another control character (C0, DEL, C1) a device's
+// text field cannot keep: the device would hold the text cut at the NUL, or a byte the
+// operator never saw. 0 otherwise.
+int controlRefusal(const QString &text);
 
 // The one rule for a whole number typed into a text input (NumberText::parse is this rule):
 // ASCII digits, a minus sign only where the range goes below zero, no more digits than the

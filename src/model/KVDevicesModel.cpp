@@ -1,4 +1,6 @@
 #include "KVDevicesModel.h"
+#include "NameRules.h"
+#include "ValueRules.h"
 
 #include "VexaLog.h"
 
@@ -288,7 +290,9 @@ bool KVDevicesModel::isDuplicate(const KVDevice *device, bool byName) const
 bool KVDevicesModel::isNameOrDeviceIdTaken(qint64 id, const QString &text, bool byName) const
 {
     for (const KVDevice *d : m_devices) {
-        if (d->ID != id && (byName ? d->Name : d->DeviceID) == text)
+        // Names the operator cannot tell apart are one name.
+        if (d->ID != id
+            && (byName ? NameRules::sameName(d->Name, text) : d->DeviceID == text))
             return true;
     }
     return false;
@@ -296,8 +300,11 @@ bool KVDevicesModel::isNameOrDeviceIdTaken(qint64 id, const QString &text, bool 
 
 bool KVDevicesModel::isAddressTaken(qint64 id, const QString &address, quint16 port) const
 {
+    // Compared as stored: "010.000.000.008" and "10.0.0.8" are one device's address.
+    const QString stored = ValueRules::storedText(ValueRules::Kind::HostOrAddress, address);
     for (const KVDevice *d : m_devices) {
-        if (d->ID != id && d->Address == address && d->Port == port)
+        if (d->ID != id && d->Port == port
+            && ValueRules::storedText(ValueRules::Kind::HostOrAddress, d->Address) == stored)
             return true;
     }
     return false;

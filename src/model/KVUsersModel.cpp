@@ -1,4 +1,5 @@
 #include "KVUsersModel.h"
+#include "NameRules.h"
 
 #include "VexaLog.h"
 
@@ -257,7 +258,7 @@ bool KVUsersModel::containsName(const QString &name) const
 {
     const QList<KVUser *> listed = users();
     for (const KVUser *user : listed) {
-        if (user->Name == name)
+        if (NameRules::sameName(user->Name, name))
             return true;
     }
     return false;
@@ -269,7 +270,7 @@ bool KVUsersModel::nameTakenByOther(const KVUser *user) const
         return false;
     const QList<KVUser *> listed = users();
     for (const KVUser *other : listed) {
-        if (other->ID != user->ID && other->Name == user->Name)
+        if (other->ID != user->ID && NameRules::sameName(other->Name, user->Name))
             return true;
     }
     return false;

@@ -44,6 +44,8 @@ public:
     // 0 all deleted, -1 a user is not in the model (stops there), -2 a delete failed.
     int deleteUsers(QList<KVUser *> &users);
 
+    // Names the operator cannot tell apart are one (NameRules::sameName): " root" and
+    // "ro\u200Bot" are taken where "root" is.
     bool containsName(const QString &name) const;
     bool nameTakenByOther(const KVUser *user) const;
     QStringList userNames() const;

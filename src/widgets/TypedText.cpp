@@ -14,6 +14,8 @@ constexpr int BytesBeforeTextId = 221;
 constexpr int BytesAfterTextId = 222;
 // "The text may hold at most %1 characters."
 constexpr int CharsTextId = 5371;
+// "Only ASCII letters, digits and signs can be entered here; other characters were left out."
+constexpr int AsciiOnlyTextId = 5120;
 // "Characters that could not be read were left out."
 constexpr int StandInsTextId = 5372;
 
@@ -125,6 +127,12 @@ bool TypedText::holds(const QLineEdit *line)
     return findHold(line) != nullptr;
 }
 
+void TypedText::setAsciiOnly(QLineEdit *line)
+{
+    if (TypedText *hold = holdOf(line))
+        hold->m_ascii = true;
+}
+
 void TypedText::setByteLimit(QLineEdit *line, int bytes)
 {
     if (TypedText *hold = holdOf(line))
@@ -197,6 +205,25 @@ void TypedText::edited()
             tip = getText(StandInsTextId);
         }
     }
+    // A field of ASCII loses the rest before anything is cut for its length: the limit is
+    // measured on what it can hold ("\u202Eאבab" keeps "ab"), and the tip names the rule.
+    if (m_ascii) {
+        QString ascii;
+        int asciiCursor = cursor;
+        for (int k = 0; k < now.size(); ++k) {
+            // Control characters stay for the rule that refuses them with its own reason.
+            const char16_t u = now.at(k).unicode();
+            if (u < 0x80)
+                ascii += now.at(k);
+            else if (k < cursor)
+                --asciiCursor;
+        }
+        if (ascii != now) {
+            now = ascii;
+            cursor = asciiCursor;
+            tip = getText(AsciiOnlyTextId);
+        }
+    }
     // A text the page put in longer than the limits may be typed back to its length.
     const int chars = m_chars < 0 ? -1 : qMax(m_chars, int(before.size()));
     const int bytes = m_bytes < 0 ? -1 : qMax(m_bytes, utf8Size(before));
@@ -248,8 +275,13 @@ void TypedText::edited()
         if (!fits(kept, bytes, chars))
             kept = wholePrefix(kept, bytes, chars);
         m_cut = true;
-        // Stand-ins left out say so first, as before any cut.
-        if (tip.isEmpty())
+        // Stand-ins left out say so first, as before any cut; characters a field of ASCII
+        // cannot hold are said beside the limit.
+        if (m_ascii && !tip.isEmpty() && tip == getText(AsciiOnlyTextId))
+            tip += QLatin1Char(' ') + (m_bytes >= 0 && bytes >= 0 && utf8Size(now) > bytes
+                                           ? bytesTip(bytes)
+                                           : charsTip(chars));
+        else if (tip.isEmpty())
             tip = m_bytes >= 0 && bytes >= 0 && utf8Size(now) > bytes ? bytesTip(bytes)
                                                                        : charsTip(chars);
     }

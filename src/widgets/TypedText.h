@@ -31,6 +31,10 @@ public:
     // Whether the line is under the rule.
     static bool holds(const QLineEdit *line);
     static void setByteLimit(QLineEdit *line, int bytes);
+    // The line's field holds ASCII only (a device's account names and passwords): an edit
+    // loses every other character first, with the tip that says so, and only then what does
+    // not fit its limits.
+    static void setAsciiOnly(QLineEdit *line);
     static int charLimit(const QLineEdit *line);
     static int byteLimit(const QLineEdit *line);
     // Whether the line's last edit lost something the operator put in (a paste past a limit,
@@ -62,4 +66,5 @@ private:
     int m_bytes = -1;
     bool m_cut = false;
     bool m_editing = false;
+    bool m_ascii = false;
 };

@@ -1,6 +1,7 @@
 #include "ValueInput.h"
 
 #include "LanguageTable.h"
+#include "NameRules.h"
 #include "NumberText.h"
 #include "RefusalLine.h"
 
@@ -54,6 +55,30 @@ QString labelledReason(const QString &label, int refusal)
 {
     const QString reason = reasonText(refusal);
     return label.isEmpty() ? reason : label + QStringLiteral(": ") + reason;
+}
+
+QString nameReason(int refusal, int limit)
+{
+    if (refusal == 0)
+        return QString();
+    const QString words = getText(refusal);
+    return refusal == NameRules::TooLongText && words.contains(QLatin1String("%1"))
+        ? words.arg(limit)
+        : words;
+}
+
+bool acceptTexts(RefusalLine *line, const QList<QLineEdit *> &edits)
+{
+    for (QLineEdit *edit : edits) {
+        if (!edit)
+            continue;
+        if (const int refusal = ValueRules::controlRefusal(edit->text())) {
+            if (line)
+                line->refuse(edit, reasonText(refusal));
+            return false;
+        }
+    }
+    return true;
 }
 
 bool accept(RefusalLine *line, QWidget *input)

@@ -2,8 +2,10 @@
 
 #include "ValueRules.h"
 
+#include <QList>
 #include <QString>
 
+class QLineEdit;
 class QWidget;
 class RefusalLine;
 
@@ -26,6 +28,12 @@ int refusalOf(const QWidget *input);
 QString reasonText(int refusal);
 // "<label>: <reason>", the reason alone where the field has no label (a page's status line).
 QString labelledReason(const QString &label, int refusal);
+// The words of a refusal of NameRules, the name's limit filled in.
+QString nameReason(int refusal, int limit);
+// Refuses each line in the dialog's line, with a hint at it, where it holds NUL or another
+// control character a device's text field cannot keep (ValueRules::controlRefusal); true
+// when none does. Every dialog whose texts go to a device asks this before it sends.
+bool acceptTexts(RefusalLine *line, const QList<QLineEdit *> &edits);
 // Refuses the input in the dialog's line, with a hint at it, when its rule refuses what it
 // holds; true when it takes it.
 bool accept(RefusalLine *line, QWidget *input);

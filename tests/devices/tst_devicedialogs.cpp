@@ -4,6 +4,7 @@
 #include "FieldHint.h"
 #include "KVDefaultPasswordChange.h"
 #include "KVDeviceInput.h"
+#include "ValueInput.h"
 #include "KVPageRegistry.h"
 #include "LanguageTable.h"
 #include "NumberText.h"
@@ -211,7 +212,8 @@ private slots:
         QTest::addColumn<int>("textId");
         QTest::addColumn<QString>("field");
         QTest::newRow("no name") << "" << "" << "" << "" << false << 958 << "name";
-        QTest::newRow("blank address") << "   " << "   " << "" << "" << false << 962 << "address";
+        QTest::newRow("blank name") << "   " << "10.0.0.9" << "" << "" << false << 958 << "name";
+        QTest::newRow("blank address") << "New" << "   " << "" << "" << false << 962 << "address";
         QTest::newRow("name taken") << "Gate" << "10.0.0.9" << "" << "" << false << 959 << "name";
         QTest::newRow("address taken") << "New" << " 10.0.0.1" << "80" << "" << false << 960
                                        << "address";
@@ -293,7 +295,8 @@ private slots:
         dialog.portEdit()->setText("6553");
         std::unique_ptr<KVDevice> d = accept(dialog);
         QVERIFY(d);
-        QCOMPARE(d->Name, QString(" Gate "));
+        // Stored as shown and judged: without the spaces around it.
+        QCOMPARE(d->Name, QString("Gate"));
         QCOMPARE(d->Address, QString("192.168.1.10"));
         QCOMPARE(d->IDType, 0);
         QCOMPARE(int(d->Port), 6553);
@@ -313,6 +316,83 @@ private slots:
         auto *p2p = qobject_cast<KVDevice *>(own.get());
         QCOMPARE(p2p->IDType, 1);
         QCOMPARE(int(p2p->Port), 0);
+    }
+
+    // The address and the name as the registry stores and compares them: an address in its
+    // canonical form (the form the device answers at, and the form "address taken" compares),
+    // a name without the spaces around it; a device's address is never 0.0.0.0 nor
+    // 255.255.255.255; a name holds no control or invisible character and says its limit.
+    void addedDeviceIsStoredAsJudged_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("textId");
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<QString>("storedAddress");
+        QTest::newRow("leading zeros") << "New" << "010.000.000.009" << 0 << "New" << "10.0.0.9";
+        QTest::newRow("leading zeros of a taken address") << "New" << "010.000.000.001" << 960
+                                                          << "" << "";
+        QTest::newRow("a tab after") << "New" << "1.2.3.4\t" << 0 << "New" << "1.2.3.4";
+        QTest::newRow("no host") << "New" << "0.0.0.0" << 1777 << "" << "";
+        QTest::newRow("everyone") << "New" << "255.255.255.255" << 1777 << "" << "";
+        QTest::newRow("host name") << "New" << " cam.example.com " << 0 << "New"
+                                   << "cam.example.com";
+        QTest::newRow("spaces around the name") << " Cam 2 " << "10.0.0.9" << 0 << "Cam 2"
+                                                << "10.0.0.9";
+        QTest::newRow("a taken name with a space") << "Gate " << "10.0.0.9" << 959 << "" << "";
+        QTest::newRow("NUL in the name") << QStringLiteral("ab") + QChar(0) + "cd" << "10.0.0.9"
+                                         << 5530 << "" << "";
+        QTest::newRow("zero width in the name") << QString::fromUtf8("Ga\xe2\x80\x8bte")
+                                                << "10.0.0.9" << 5531 << "" << "";
+        QTest::newRow("5000 characters") << QString(5000, QLatin1Char('n')) << "10.0.0.9"
+                                         << 5533 << "" << "";
+        QTest::newRow("64 characters") << QString(64, QLatin1Char('n')) << "10.0.0.9" << 0
+                                       << QString(64, QLatin1Char('n')) << "10.0.0.9";
+    }
+
+    void addedDeviceIsStoredAsJudged()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(int, textId);
+        QFETCH(QString, storedName);
+        QFETCH(QString, storedAddress);
+        DevicesTestEnv env;
+        auto *gate = new KVDevice;
+        gate->Name = "Gate";
+        gate->Address = "10.0.0.1";
+        gate->Port = 80;
+        QCOMPARE(env.devices()->addDevice(gate, false), 0);
+        Widget_Device_Add dialog(nullptr);
+        dialog.show();
+        dialog.nameEdit()->setText(name);
+        // Pasted, as the operator puts an address with a tab in.
+        dialog.addressEdit()->setFocus();
+        dialog.addressEdit()->insert(address);
+        dialog.portEdit()->setText("80");
+        dialog.userEdit()->setText("admin");
+        std::unique_ptr<KVDevice> d = accept(dialog);
+        QCOMPARE(dialog.lastErrorTextId(), textId);
+        if (textId != 0) {
+            QVERIFY(!d);
+            // Refused at its field, in the words of the rule (the limit said).
+            const FieldHint *hint = FieldHint::shownIn(&dialog);
+            QVERIFY(hint);
+            QCOMPARE(hint->field(), textId == 1777 || textId == 960
+                                        ? static_cast<QWidget *>(dialog.addressEdit())
+                                        : static_cast<QWidget *>(dialog.nameEdit()));
+            if (textId >= 5528)
+                QCOMPARE(hint->text(), ValueInput::nameReason(textId, 64));
+            return;
+        }
+        QVERIFY(d);
+        QCOMPARE(d->Name, storedName);
+        QCOMPARE(d->Address, storedAddress);
+        // The registry stores it as it is, and finds its address taken in any form.
+        QCOMPARE(env.devices()->addDevice(d.release(), false), 0);
+        QVERIFY(env.devices()->isAddressTaken(-1, storedAddress, 80));
+        QVERIFY(env.devices()->isNameOrDeviceIdTaken(-1, QStringLiteral(" ") + storedName,
+                                                     true));
     }
 
     // Hostile port texts: refused at the port field with the range, nothing added; a port of
@@ -842,6 +922,73 @@ private slots:
         auto *result = dynamic_cast<IpChannelResult *>(own.get());
         QVERIFY(result);
         QCOMPARE(result->record.u32(IpChannel::Port), quint32(value));
+    }
+
+    // The camera's address in the IP-channel dialogs by the rule of a device's address: no
+    // camera is 0.0.0.0 or 255.255.255.255, nor (beside its mask) its subnet's network or
+    // broadcast address; taken, the row holds the address as judged.
+    void ipChannelAddressIsADevicesAddress_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("stored"); // empty: refused at the address
+        for (const bool edit : {false, true}) {
+            const char *dialog = edit ? "edit" : "add";
+            QTest::addRow("%s, no host", dialog) << edit << "0.0.0.0" << "";
+            QTest::addRow("%s, everyone", dialog) << edit << "255.255.255.255" << "";
+            QTest::addRow("%s, leading zeros", dialog) << edit << "010.000.000.008" << "10.0.0.8";
+            QTest::addRow("%s, a tab", dialog) << edit << "10.0.0.9\t" << "10.0.0.9";
+            QTest::addRow("%s, host name", dialog) << edit << " cam.example.com" << "cam.example.com";
+        }
+        QTest::newRow("edit, the network beside its mask") << true << "192.168.5.0" << "";
+        QTest::newRow("edit, the broadcast beside its mask") << true << "192.168.5.255" << "";
+    }
+
+    void ipChannelAddressIsADevicesAddress()
+    {
+        QFETCH(bool, edit);
+        QFETCH(QString, address);
+        QFETCH(QString, stored);
+        DevicesTestEnv env;
+        ByteRecord row(IpChannel::RecordSize);
+        row.setText(IpChannel::Address, IpChannel::AddressWidth, QStringLiteral("192.168.5.7"));
+        for (int k = 0; k < 4; ++k)
+            row.setU8(IpChannel::Mask + k, k < 3 ? 255 : 0);
+        row.setU32(IpChannel::Port, 80);
+        std::unique_ptr<Widget_DialogBase> dialog;
+        QLineEdit *field = nullptr;
+        QPushButton *ok = nullptr;
+        if (edit) {
+            auto *e = new IPCEdit(row);
+            field = e->addressEdit();
+            ok = e->okButton();
+            dialog.reset(e);
+        } else {
+            auto *a = new IPCAdd;
+            a->portEdit()->setText(QStringLiteral("80"));
+            field = a->addressEdit();
+            ok = a->okButton();
+            dialog.reset(a);
+        }
+        dialog->show();
+        field->setFocus();
+        field->selectAll();
+        field->insert(address);
+        QCOMPARE(field->text(), address);
+        QSignalSpy done(dialog.get(), &Widget_DialogBase::doneRequest);
+        ok->click();
+        if (stored.isEmpty()) {
+            QCOMPARE(done.size(), 0);
+            const FieldHint *hint = FieldHint::shownIn(dialog->window());
+            QVERIFY(hint);
+            QCOMPARE(hint->field(), field);
+            return;
+        }
+        QCOMPARE(done.size(), 1);
+        std::unique_ptr<QObject> own(done.first().at(1).value<QObject *>());
+        auto *result = dynamic_cast<IpChannelResult *>(own.get());
+        QVERIFY(result);
+        QCOMPARE(result->record.text(IpChannel::Address, IpChannel::AddressWidth), stored);
     }
 
     // What a dialog sends of a text is what its field shows: a text past the bytes the record

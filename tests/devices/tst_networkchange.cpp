@@ -123,6 +123,72 @@ private slots:
         QCOMPARE(bytes(info.oldIp), bytes(info.newIp));
     }
 
+    // The device's new address by the rule of a device's address, and the gateway it keeps
+    // judged again beside it: refused at the field, nothing sent; taken, sent in the
+    // canonical form.
+    void newAddressIsJudgedWithItsGateway_data()
+    {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("no host") << "0.0.0.0" << "255.0.0.0" << "10.0.0.1" << "ip" << "";
+        QTest::newRow("everyone") << "255.255.255.255" << "255.0.0.0" << "10.0.0.1" << "ip"
+                                  << "";
+        QTest::newRow("network") << "10.0.0.0" << "255.0.0.0" << "10.0.0.1" << "ip" << "";
+        QTest::newRow("broadcast") << "10.255.255.255" << "255.0.0.0" << "10.0.0.1" << "ip"
+                                   << "";
+        QTest::newRow("the gateway's own") << "10.0.0.1" << "255.0.0.0" << "10.0.0.1"
+                                           << "gateway" << "";
+        QTest::newRow("away from the gateway") << "192.168.77.5" << "255.255.255.0"
+                                               << "10.0.0.1" << "gateway" << "";
+        QTest::newRow("gateway is the broadcast") << "10.0.0.5" << "255.0.0.0"
+                                                  << "10.255.255.255" << "gateway" << "";
+        QTest::newRow("leading zeros") << "010.000.000.006" << "255.0.0.0" << "10.0.0.1" << ""
+                                       << "10.0.0.6";
+        QTest::newRow("a tab") << "10.0.0.7\t" << "255.0.0.0" << "10.0.0.1" << ""
+                               << "10.0.0.7";
+    }
+    void newAddressIsJudgedWithItsGateway()
+    {
+        QFETCH(QString, ip);
+        QFETCH(QString, mask);
+        QFETCH(QString, gateway);
+        QFETCH(QString, refused);
+        QFETCH(QString, sent);
+        DevicesTestEnv env;
+        FoundDeviceInfo r;
+        r.ip = "10.0.0.5";
+        r.gateway = gateway;
+        r.netMask = mask;
+        r.webPort = "80";
+        r.port = 7070;
+        r.addressMode = 2;
+        widget_device_modify modify(nullptr, &r);
+        modify.show();
+        QSignalSpy spy(&modify, &widget_device_modify::ModifyClicked);
+        modify.ipField()->setFocus();
+        modify.ipField()->selectAll();
+        modify.ipField()->insert(ip);
+        QCOMPARE(modify.ipField()->text(), ip);
+        modify.modifyButton()->click();
+        if (!refused.isEmpty()) {
+            QCOMPARE(spy.size(), 0);
+            const FieldHint *hint = FieldHint::shownIn(&modify);
+            QVERIFY(hint);
+            QCOMPARE(hint->field(), refused == "ip" ? modify.ipField() : modify.gatewayField());
+            QCOMPARE(r.ip, QString("10.0.0.5"));
+            return;
+        }
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(r.ip, sent);
+        const DeviceNetworkInfo info = KVNetworkChange::request(r, "10.0.0.5");
+        quint8 expected[4] = {};
+        KVNetworkChange::addressBytes(sent, expected);
+        QCOMPARE(bytes(info.newIp), bytes(expected));
+    }
+
     void changeFromTheSearchDialog()
     {
         DevicesTestEnv env;

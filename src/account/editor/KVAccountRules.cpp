@@ -1,6 +1,7 @@
 #include "KVAccountRules.h"
 
 #include "KVUser.h"
+#include "NameRules.h"
 
 #include <QString>
 
@@ -55,7 +56,8 @@ KVAccountRules::Refusal KVAccountRules::checkInput(bool checkName, const QString
         return {};
     if (password.isEmpty())
         return {788, PasswordField, PasswordField};
-    if (password.size() < MinPasswordLength)
+    // Characters as the operator sees them: three emoji are three, not six.
+    if (NameRules::characters(password) < MinPasswordLength)
         return {787, PasswordField, PasswordField};
     if (password != confirm)
         return {794, PasswordField, ConfirmField};

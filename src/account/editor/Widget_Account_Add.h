@@ -102,6 +102,7 @@ private:
     void createPrivilegeRows();
     void showView(int kind);
     void refuse(int textId, QWidget *focus, QWidget *tip);
+    void refuseWith(const QString &words, QWidget *focus, QWidget *tip);
     void saveFailed();
     QList<KVChannelRight *> channelRightsFor(qint64 userId) const;
     QList<KVDeviceRight *> deviceRightsFor(qint64 userId) const;

@@ -1,5 +1,7 @@
 // The account editor's save: the input checked, then the account and every right it holds
 // written in one transaction.
+#include "NameRules.h"
+#include "ValueInput.h"
 #include "Widget_Account_Add.h"
 
 #include "ChannelRightRecord.h"
@@ -33,8 +35,13 @@ const int kSaveFailedText = 2900;
 
 void Widget_Account_Add::refuse(int textId, QWidget *focus, QWidget *tip)
 {
+    refuseWith(getText(textId), focus, tip);
+}
+
+void Widget_Account_Add::refuseWith(const QString &words, QWidget *focus, QWidget *tip)
+{
     focus->setFocus(Qt::OtherFocusReason);
-    m_lastTip = getText(textId);
+    m_lastTip = words;
     m_pLastTipWidget = tip;
     FieldHint::show(tip, m_lastTip);
 }
@@ -106,8 +113,10 @@ void Widget_Account_Add::save()
 
 void Widget_Account_Add::saveNew()
 {
+    // The name as it is stored and shown: what the operator sees is what he logs in with.
+    const QString name = NameRules::stored(m_pEdtUserName->text());
     const KVAccountRules::Refusal refusal = KVAccountRules::checkInput(
-        true, m_pEdtUserName->text(), true, m_pEdtPassword->text(), m_pEdtConfirm->text());
+        true, name, true, m_pEdtPassword->text(), m_pEdtConfirm->text());
     if (!refusal.passes()) {
         QWidget *focus = refusal.focus == KVAccountRules::NameField ? m_pEdtUserName
                                                                     : m_pEdtPassword;
@@ -117,7 +126,12 @@ void Widget_Account_Add::saveNew()
         refuse(refusal.textId, focus, tip);
         return;
     }
-    if (!m_pUsers || m_pUsers->containsName(m_pEdtUserName->text())) {
+    if (const int bad = NameRules::refusal(name, NameRules::AccountNameLimit)) {
+        refuseWith(ValueInput::nameReason(bad, NameRules::AccountNameLimit), m_pEdtUserName,
+                   m_pEdtUserName);
+        return;
+    }
+    if (!m_pUsers || m_pUsers->containsName(name)) {
         refuse(772, m_pEdtUserName, m_pEdtUserName);
         return;
     }
@@ -131,7 +145,7 @@ void Widget_Account_Add::saveNew()
         commitRow(row);
 
     auto *user = new KVUser;
-    user->Name = m_pEdtUserName->text();
+    user->Name = name;
     user->Password = m_pEdtPassword->text();
     user->Type = quint8(type);
     user->ParentUserID = current->ID;

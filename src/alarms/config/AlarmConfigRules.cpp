@@ -1,14 +1,26 @@
 #include "AlarmConfigRules.h"
 
+#include "ValueRules.h"
 #include "VexaLog.h"
+
+#include <limits>
 
 namespace AlarmConfigRules {
 namespace {
-bool readNumber(const QString &text, int *value)
+// A number as every number input of the client takes one (ValueRules::wholeNumber): ASCII
+// digits, no sign, no more digits than the widest the field holds ("+5" and "0005" are no
+// minutes); an empty text is none.
+bool readNumber(const QString &text, int *value, qint64 widest = 99)
 {
-    bool ok = false;
-    *value = text.toInt(&ok, 10);
+    qint64 v = 0;
+    const bool ok = !text.isEmpty() && ValueRules::wholeNumber(text, 0, widest, &v);
+    *value = ok ? int(v) : 0;
     return ok;
+}
+
+bool readCount(const QString &text, int *value)
+{
+    return readNumber(text, value, std::numeric_limits<int>::max());
 }
 
 bool outOfRange(int value)
@@ -32,7 +44,7 @@ Refusal checkSave(const SaveInput &in)
         return {MotionRecordTime, 846};
     if (in.motionRecordOn && outOfRange(v))
         return {MotionRecordTime, 847};
-    if (!readNumber(in.pictureCount, &v))
+    if (!readCount(in.pictureCount, &v))
         return {PictureCount, 859};
     if (!readNumber(in.inputRecordTime, &v))
         return {InputRecordTime, 846};
@@ -44,7 +56,7 @@ Refusal checkSave(const SaveInput &in)
 int typingTipId(Field field, const QString &text)
 {
     int v = 0;
-    if (readNumber(text, &v))
+    if (field == PictureCount ? readCount(text, &v) : readNumber(text, &v))
         return 0;
     switch (field) {
     case MotionRecordTime:

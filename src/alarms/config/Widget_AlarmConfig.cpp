@@ -26,7 +26,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -38,8 +37,6 @@ namespace {
 using AlarmConfigRules::Field;
 using AlarmConfigRules::InputPopupTime;
 using AlarmConfigRules::InputRecordTime;
-using AlarmConfigRules::MaxMinutes;
-using AlarmConfigRules::MinMinutes;
 using AlarmConfigRules::MotionPopupTime;
 using AlarmConfigRules::MotionRecordTime;
 using AlarmConfigRules::NoField;
@@ -60,7 +57,8 @@ QLineEdit *timeEdit(QWidget *parent)
 {
     auto *edit = new QLineEdit(parent);
     edit->setFixedWidth(70);
-    edit->setValidator(new QIntValidator(MinMinutes, MaxMinutes, edit));
+    // No validator: a form it would drop unsaid ("11", "+5") is taken and judged, with the
+    // tip of the field while typing and its refusal at Save.
     return edit;
 }
 

@@ -3,6 +3,7 @@
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
 #include "LanguageTable.h"
+#include "NameRules.h"
 #include "ValueInput.h"
 #include "ValueRules.h"
 
@@ -30,9 +31,17 @@ int KVDeviceInput::idTypeOf(const QString &address)
 
 QString KVDeviceInput::withoutBlanks(const QString &text)
 {
-    QString out = text;
-    out.remove(QLatin1Char(' '));
+    QString out;
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
     return out;
+}
+
+QString KVDeviceInput::address() const
+{
+    return ValueRules::storedText(ValueRules::Kind::HostOrAddress, withoutBlanks(addressText));
 }
 
 quint16 KVDeviceInput::port() const
@@ -50,8 +59,10 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
     const QString addr = address();
     const int type = idTypeOf(addr);
     if (!batchMode) {
-        if (name.isEmpty())
+        if (NameRules::stored(name).isEmpty())
             return {NameField, 958};
+        if (const int bad = NameRules::refusal(name, NameRules::DeviceNameLimit))
+            return {NameField, bad, ValueInput::nameReason(bad, NameRules::DeviceNameLimit)};
         if (addr.isEmpty())
             return {AddressField, 962};
         // An address or host name (a dot in it) is one by the rule every dialog follows:
@@ -60,7 +71,8 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
             if (const int refusal = ValueRules::refusal(ValueRules::Kind::HostOrAddress, addr))
                 return {AddressField, refusal};
         }
-        if (registry && registry->isNameOrDeviceIdTaken(excludeId, name, true))
+        if (registry
+            && registry->isNameOrDeviceIdTaken(excludeId, NameRules::stored(name), true))
             return {NameField, 959};
         if (registry && registry->isAddressTaken(excludeId, addr, port()))
             return {AddressField, 960};
@@ -83,7 +95,7 @@ QString KVDeviceInput::Failure::message() const
 
 void KVDeviceInput::fill(KVDevice *device) const
 {
-    device->Name = name;
+    device->Name = NameRules::stored(name);
     device->User = user;
     device->Password = password;
     device->ChannelNum = quint32(qMax(0, channelText.toInt()));

@@ -26,10 +26,12 @@ public:
     // How the address reaches the device: 0 IP address or host name, 1, 3 and 5 to 8 P2P ID
     // kinds told apart by their prefixes, 2 anything else. The address has no blanks.
     static int idTypeOf(const QString &address);
-    // Blanks typed before, inside or after an address are not part of it.
+    // Blanks (spaces, tabs) typed before, inside or after an address are not part of it.
     static QString withoutBlanks(const QString &text);
 
-    QString address() const { return withoutBlanks(addressText); }
+    // As stored and compared: an IPv4 address in its canonical form ("010.000.000.008" is
+    // 10.0.0.8, the address the device answers at), anything else without its blanks.
+    QString address() const;
     int idType() const { return idTypeOf(address()); }
     // The port as stored: none for the ID types that carry the port in the ID.
     quint16 port() const;

@@ -63,7 +63,7 @@ widget_device_modify::widget_device_modify(QWidget *parent, FoundDeviceInfo *inf
         row->addWidget(b);
     }
     outer->addLayout(row);
-    ValueInput::mark(m_EditIP, ValueRules::Kind::Address);
+    ValueInput::mark(m_EditIP, ValueRules::Kind::DeviceAddress);
     ValueInput::mark(m_EditGateWay, ValueRules::Kind::Gateway);
     ValueInput::mark(m_EditNetMask, ValueRules::Kind::Mask);
     ValueInput::mark(m_EditWebPort, ValueRules::Kind::Port);
@@ -89,6 +89,9 @@ void widget_device_modify::Modify()
                 m_pRefusal->refuse(edit, getText(ValueRules::MaskText));
                 return;
             }
+        } else if ((edit == m_EditIP || edit == m_EditGateWay) && !edit->isEnabled()) {
+            // The device keeps the address its mode gives it: not the operator's to judge.
+            continue;
         } else if ((edit == m_EditWebPort || edit == m_EditMediaPort)
                    && edit->text() == edit->property("shownAsFound").toString()) {
             // A port the device reported goes back as it came (a web port of 0: none).
@@ -97,9 +100,31 @@ void widget_device_modify::Modify()
             return;
         }
     }
-    m_pInfo->ip = m_EditIP->text();
-    m_pInfo->gateway = m_EditGateWay->text();
-    m_pInfo->netMask = m_EditNetMask->text();
+    // The device's new address beside its mask, and the gateway beside both, by the rules
+    // every page follows: whichever of the three changed, all are judged together.
+    using ValueRules::Kind;
+    if (m_EditIP->isEnabled()) {
+        const int address =
+            ValueRules::deviceAddressRefusal(m_EditIP->text(), m_EditNetMask->text());
+        if (address != 0) {
+            m_pRefusal->refuse(m_EditIP, ValueInput::reasonText(address));
+            return;
+        }
+    }
+    if (m_EditIP->isEnabled() || m_EditGateWay->isEnabled()) {
+        const int gateway = ValueRules::gatewayRefusal(m_EditGateWay->text(), m_EditIP->text(),
+                                                       m_EditNetMask->text());
+        if (gateway != 0) {
+            m_pRefusal->refuse(m_EditGateWay, ValueInput::reasonText(gateway));
+            return;
+        }
+    }
+    if (!ValueInput::acceptTexts(m_pRefusal, {m_EditName, m_EditPwd}))
+        return;
+    // Sent as judged: each address in its canonical form.
+    m_pInfo->ip = ValueRules::storedText(Kind::DeviceAddress, m_EditIP->text());
+    m_pInfo->gateway = ValueRules::storedText(Kind::Gateway, m_EditGateWay->text());
+    m_pInfo->netMask = ValueRules::storedText(Kind::Mask, m_EditNetMask->text());
     m_pInfo->webPort = m_EditWebPort->text();
     m_pInfo->port = quint16(m_EditMediaPort->text().toInt());
     m_pInfo->user = m_EditName->text();

@@ -13,6 +13,7 @@
 #include "WholeFileWriter.h"
 
 #include <QDir>
+#include <QTextBoundaryFinder>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -170,6 +171,20 @@ QString EmapFiles::fileNameFor(const QString &mapName, const QString &suffix)
         stem[0] = QLatin1Char('_');
     if (stem.isEmpty())
         stem = QStringLiteral("_");
+    // The file's name holds what a drive keeps (255 bytes), with room for the suffix and the
+    // number a taken name gets: a long name of wide characters is cut between whole
+    // characters, the map keeping its whole name in the database.
+    constexpr int StemBytes = 200;
+    if (stem.toUtf8().size() > StemBytes) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stem);
+        int kept = 0;
+        for (int at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) {
+            if (QStringView(stem).left(at).toUtf8().size() > StemBytes)
+                break;
+            kept = at;
+        }
+        stem = kept > 0 ? stem.left(kept) : QStringLiteral("_");
+    }
     QString cleanSuffix;
     for (const QChar c : suffix) {
         if (c.isLetterOrNumber() && c.unicode() < 128)

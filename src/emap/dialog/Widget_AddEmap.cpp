@@ -1,3 +1,5 @@
+#include "NameRules.h"
+#include "ValueInput.h"
 #include "Widget_AddEmap.h"
 
 #include "Dialog_Base.h"
@@ -190,6 +192,23 @@ void Widget_AddEmap::hint(QLineEdit *field, int textId)
     FieldHint::show(field, m_lastHint);
 }
 
+bool Widget_AddEmap::refusesName(const QString &name)
+{
+    if (name.isEmpty()) {
+        hint(m_name, 832);
+        return true;
+    }
+    // The name's own limit and rule, said as such: never the picture's copy failing on a file
+    // name the system cannot hold.
+    if (const int bad = NameRules::refusal(name, NameRules::EmapNameLimit)) {
+        m_name->setFocus();
+        m_lastHint = ValueInput::nameReason(bad, NameRules::EmapNameLimit);
+        FieldHint::show(m_name, m_lastHint);
+        return true;
+    }
+    return false;
+}
+
 void Widget_AddEmap::cancelAddEmap()
 {
     emit doneRequest(ResultCancelled, nullptr);
@@ -212,11 +231,9 @@ void Widget_AddEmap::showFileDialog()
 
 void Widget_AddEmap::addEmap()
 {
-    const QString name = m_name->text();
-    if (name.isEmpty()) {
-        hint(m_name, 832);
+    const QString name = NameRules::stored(m_name->text());
+    if (refusesName(name))
         return;
-    }
     KVEMapsModel *model = m_model ? m_model : Model_ServiceLocator::getEMapsModel();
     if (model && model->containsEmapName(name)) {
         hint(m_name, 831);
@@ -246,6 +263,9 @@ void Widget_AddEmap::addEmap()
 
 void Widget_AddEmap::modifyEmap()
 {
+    const QString name = NameRules::stored(m_name->text());
+    if (refusesName(name))
+        return;
     const QString path = m_path->text();
     if (path.isEmpty()) {
         KVRegistryNotices::showTextId(827);
@@ -256,11 +276,11 @@ void Widget_AddEmap::modifyEmap()
     const KVEmap *held = m_picLable->emap();
     if (path.startsWith(EmapFiles::settingsDir())) {
         auto *copy = new KVEmap(*held);
-        copy->Name = m_name->text();
+        copy->Name = name;
         emit doneRequest(ResultAccepted, copy);
         return;
     }
-    const QString fileName = EmapFiles::fileNameFor(m_name->text(), QFileInfo(path).suffix());
+    const QString fileName = EmapFiles::fileNameFor(name, QFileInfo(path).suffix());
     const QString wanted = EmapFiles::folder() + fileName;
     const bool replacesFormer = QDir::cleanPath(QFileInfo(wanted).absoluteFilePath())
                                 == QDir::cleanPath(QFileInfo(held->Path).absoluteFilePath());
@@ -274,7 +294,7 @@ void Widget_AddEmap::modifyEmap()
     if (replacesFormer && formerGone && KVFileDoor::setAside(target, wanted, &error))
         target = wanted;
     auto *copy = new KVEmap(*held);
-    copy->Name = m_name->text();
+    copy->Name = name;
     copy->Path = target;
     emit doneRequest(ResultAccepted, copy);
 }

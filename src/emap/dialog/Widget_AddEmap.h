@@ -51,6 +51,8 @@ private slots:
 private:
     void setupForm();
     void hint(QLineEdit *field, int textId);
+    // Hints at the name field and true where the name is empty or NameRules refuses it.
+    bool refusesName(const QString &name);
 
     KVPicLable *m_picLable = nullptr;
     KVEMapsModel *m_model = nullptr;

@@ -1,4 +1,5 @@
 #include "KVEMapsModel.h"
+#include "NameRules.h"
 
 #include "KVEmap.h"
 #include "KVEmapObject.h"
@@ -123,7 +124,7 @@ bool KVEMapsModel::containsEmap(int emapId) const
 bool KVEMapsModel::containsEmapName(const QString &name) const
 {
     for (const KVEmap *m : m_emaps) {
-        if (m->Name == name)
+        if (NameRules::sameName(m->Name, name))
             return true;
     }
     return false;

@@ -61,6 +61,38 @@ private slots:
                                     << "name";
         QTest::newRow("six pass, other case name") << "ROOT" << "abcdef" << "abcdef" << ""
                                                    << "" << "";
+        // Names the operator cannot tell from "root" are "root"; what he cannot see in a name
+        // is refused with its reason, not stored.
+        QTest::newRow("space before") << " root" << "abcdef" << "abcdef" << "T772" << "name"
+                                      << "name";
+        QTest::newRow("space after") << "root " << "abcdef" << "abcdef" << "T772" << "name"
+                                     << "name";
+        QTest::newRow("zero width inside") << QString::fromUtf8("ro\xe2\x80\x8bot") << "abcdef"
+                                           << "abcdef" << "T5531" << "name" << "name";
+        QTest::newRow("right to left") << QString::fromUtf8("\xe2\x80\xaetoor") << "abcdef"
+                                       << "abcdef" << "T5531" << "name" << "name";
+        QTest::newRow("half a character") << QStringLiteral("ops") + QChar(0xD83D) << "abcdef"
+                                          << "abcdef" << "T5532" << "name" << "name";
+        QTest::newRow("NUL") << QStringLiteral("o") + QChar(0) + QStringLiteral("ps")
+                             << "abcdef" << "abcdef" << "T5530" << "name" << "name";
+        QTest::newRow("33 characters") << QString(33, QLatin1Char('o')) << "abcdef" << "abcdef"
+                                       << "T5533" << "name" << "name";
+        // A password's length is counted as the operator sees it: three emoji are three.
+        const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80");
+        QTest::newRow("three emoji") << "a" << emoji.repeated(3) << emoji.repeated(3) << "T787"
+                                     << "password" << "password";
+        QTest::newRow("six emoji") << "a" << emoji.repeated(6) << emoji.repeated(6) << "" << ""
+                                   << "";
+    }
+
+    // The name stored is the name shown: without the spaces around it.
+    void storedNameIsTheShownName()
+    {
+        AccountWorld w;
+        addThroughEditor(w, " ops ", 0);
+        QVERIFY(AccountWorld::idOf("ops") > 0);
+        QCOMPARE(AccountWorld::count("SELECT COUNT(*) FROM TUser WHERE Name = ' ops '"), 0);
+        QVERIFY(w.listed("ops"));
     }
 
     void validationOrder()

@@ -1,4 +1,5 @@
 // The linkage configuration page: strategy names, the save checks, saving and deleting.
+#include "FieldHint.h"
 #include "../AlarmFixture.h"
 
 #include "AlarmConfigRules.h"
@@ -43,6 +44,17 @@ private slots:
             << QStringList{"3", "x", "", "", ""} << 0 << int(MotionPopupTime) << 849;
         QTest::newRow("picture count")
             << QStringList{"1", "1", "1", "", ""} << 0 << int(PictureCount) << 859;
+        // The forms every number input refuses: a sign, more digits than the range has.
+        QTest::newRow("motion record +5")
+            << QStringList{"1", "1", "+5", "0", "1"} << 0x1f << int(MotionRecordTime) << 846;
+        QTest::newRow("motion record 0005")
+            << QStringList{"1", "1", "0005", "0", "1"} << 0x1f << int(MotionRecordTime) << 846;
+        QTest::newRow("input popup +5")
+            << QStringList{"+5", "1", "1", "0", "1"} << 0x01 << int(InputPopupTime) << 849;
+        QTest::newRow("motion popup 05 taken")
+            << QStringList{"1", "05", "1", "0", "1"} << 0x1f << int(NoField) << 0;
+        QTest::newRow("motion popup arabic digits")
+            << QStringList{"1", "\u0665", "1", "0", "1"} << 0x1f << int(MotionPopupTime) << 849;
         QTest::newRow("input record range")
             << QStringList{"1", "1", "1", "2", "12"} << 0x10 << int(InputRecordTime) << 847;
     }
@@ -135,6 +147,31 @@ private slots:
         motion.sound->setChecked(false);
         page.saveButton()->click();
         QCOMPARE(f.list.first()->alarmSoundKinds(ch->NO), quint32(2));
+    }
+
+    // The minutes take what is typed, key by key, and are judged by the rule: a form the field
+    // once dropped unsaid ("11", "5a") is shown, told while typing and refused at Save; "+5"
+    // is no longer stored as 5.
+    void minutesAreTakenAsTypedAndJudged()
+    {
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7418}}, false);
+        Widget_AlarmConfig page;
+        page.show();
+        const Widget_AlarmConfig::Panel &motion = page.motionPanel();
+        motion.record->setChecked(true);
+        for (const QString &typed : {QStringLiteral("11"), QStringLiteral("5a"),
+                                     QStringLiteral("+5"), QStringLiteral("0005")}) {
+            motion.recordTime->clear();
+            QTest::keyClicks(motion.recordTime, typed);
+            QCOMPARE(motion.recordTime->text(), typed);
+            page.saveButton()->click();
+            QCOMPARE(page.lastTipId(), typed == QLatin1String("11") ? 847 : 846);
+            QCOMPARE(FieldHint::shownIn(&page)->field(), motion.recordTime);
+        }
+        motion.recordTime->clear();
+        QTest::keyClicks(motion.recordTime, QStringLiteral("5"));
+        page.saveButton()->click();
+        QCOMPARE(page.lastTipId(), 0);
     }
 
     void refusedSaveKeepsTheStoredValues()

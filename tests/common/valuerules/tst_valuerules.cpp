@@ -17,6 +17,11 @@ private slots:
     void refusal();
     void gateway_data();
     void gateway();
+    void deviceAddress_data();
+    void deviceAddress();
+    void storedAsJudged_data();
+    void storedAsJudged();
+    void controlCharacters();
     void masksAreContiguous();
     void sizes();
 };
@@ -81,6 +86,18 @@ void TstValueRules::refusal_data()
     for (const auto &v : servers)
         QTest::addRow("server \"%s\"", v.text)
             << Kind::HostOrAddress << QString::fromUtf8(v.text) << v.expected;
+    // No one is reached at the address of no host nor at the broadcast of every network: a
+    // device's address (and a server's) is never one of them.
+    const struct { const char *text; int expected; } devices[] = {
+        {"0.0.0.0", address}, {"255.255.255.255", address}, {"000.000.000.000", address},
+        {"192.168.1.20", 0}, {"010.000.000.008", 0}, {"1.2.3.4\t", 0}, {"999.1.1.1", address},
+        {"01.2.3.4", 0}};
+    for (const auto &d : devices) {
+        QTest::addRow("device \"%s\"", d.text)
+            << Kind::DeviceAddress << QString::fromUtf8(d.text) << d.expected;
+        QTest::addRow("device or host \"%s\"", d.text)
+            << Kind::HostOrAddress << QString::fromUtf8(d.text) << d.expected;
+    }
 }
 
 void TstValueRules::refusal()
@@ -111,6 +128,96 @@ void TstValueRules::gateway_data()
     QTest::newRow("mask not contiguous") << "10.0.0.1" << "192.168.1.20" << "255.255.0.255"
                                          << 0;
     QTest::newRow("address not valid") << "10.0.0.1" << "999.1.1.1" << "255.255.255.0" << 0;
+    // The subnet's own address and its broadcast address serve no host: no gateway either.
+    const int end = ValueRules::SubnetEndText;
+    QTest::newRow("network address") << "192.168.1.0" << "192.168.1.20" << "255.255.255.0"
+                                     << end;
+    QTest::newRow("broadcast address") << "192.168.1.255" << "192.168.1.20"
+                                       << "255.255.255.0" << end;
+    QTest::newRow("wide broadcast") << "10.255.255.255" << "10.1.2.3" << "255.0.0.0" << end;
+    // A /31 has two hosts and neither end is kept; a /32 leaves no gateway in the subnet.
+    QTest::newRow("point to point") << "10.0.0.0" << "10.0.0.1" << "255.255.255.254" << 0;
+    QTest::newRow("address now outside") << "192.168.77.1" << "10.0.0.5" << "255.255.255.0"
+                                         << subnet;
+    QTest::newRow("mask now /32") << "192.168.77.1" << "192.168.77.13" << "255.255.255.255"
+                                  << subnet;
+    QTest::newRow("leading zeros") << "192.168.001.001" << "192.168.1.20" << "255.255.255.0"
+                                   << 0;
+}
+
+void TstValueRules::deviceAddress_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("mask");
+    QTest::addColumn<int>("expected");
+    const int bad = ValueRules::AddressText;
+    const int end = ValueRules::SubnetEndText;
+    QTest::newRow("host") << "192.168.1.20" << "255.255.255.0" << 0;
+    QTest::newRow("none") << "0.0.0.0" << "255.255.255.0" << bad;
+    QTest::newRow("everyone") << "255.255.255.255" << "" << bad;
+    QTest::newRow("network") << "192.168.1.0" << "255.255.255.0" << end;
+    QTest::newRow("broadcast") << "192.168.1.255" << "255.255.255.0" << end;
+    QTest::newRow("network, leading zeros") << "192.168.001.000" << "255.255.255.0" << end;
+    QTest::newRow("broadcast /22") << "10.0.3.255" << "255.255.252.0" << end;
+    QTest::newRow("inside /22") << "10.0.2.255" << "255.255.252.0" << 0;
+    QTest::newRow("/31 end") << "10.0.0.0" << "255.255.255.254" << 0;
+    QTest::newRow("/32") << "10.0.0.7" << "255.255.255.255" << 0;
+    QTest::newRow("mask unknown") << "192.168.1.0" << "" << 0;
+    QTest::newRow("mask not contiguous") << "192.168.1.0" << "255.0.255.0" << 0;
+}
+
+void TstValueRules::deviceAddress()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, mask);
+    QFETCH(int, expected);
+    QCOMPARE(ValueRules::deviceAddressRefusal(address, mask), expected);
+}
+
+void TstValueRules::storedAsJudged_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("address zeros") << Kind::Address << "010.000.000.008" << "10.0.0.8";
+    QTest::newRow("address tab") << Kind::Address << "1.2.3.4\t" << "1.2.3.4";
+    QTest::newRow("device address") << Kind::DeviceAddress << " 01.2.3.4 " << "1.2.3.4";
+    QTest::newRow("mask") << Kind::Mask << "255.255.255.000" << "255.255.255.0";
+    QTest::newRow("gateway") << Kind::Gateway << "192.168.001.001" << "192.168.1.1";
+    QTest::newRow("server address") << Kind::HostOrAddress << "010.001.002.003" << "10.1.2.3";
+    QTest::newRow("server name") << Kind::HostOrAddress << " smtp.example.com"
+                                 << "smtp.example.com";
+    QTest::newRow("host") << Kind::Host << "ddns.example.com\t" << "ddns.example.com";
+    QTest::newRow("e-mail") << Kind::Email << " user@example.com " << "user@example.com";
+    // Refused texts and ports are not the rule's to change.
+    QTest::newRow("refused") << Kind::Address << " 999.1.1.1" << " 999.1.1.1";
+    QTest::newRow("port") << Kind::Port << "080" << "080";
+}
+
+void TstValueRules::storedAsJudged()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QCOMPARE(ValueRules::storedText(kind, typed), stored);
+    // What is stored is what the rule takes, and stores as it is.
+    if (ValueRules::refusal(kind, typed) == 0) {
+        QCOMPARE(ValueRules::refusal(kind, stored), 0);
+        QCOMPARE(ValueRules::storedText(kind, stored), stored);
+    }
+}
+
+void TstValueRules::controlCharacters()
+{
+    // Every code unit that is a control character (C0, DEL, C1) is refused wherever it
+    // stands; every other one passes.
+    for (char16_t u = 0; u < 0x100; ++u) {
+        const bool control = u < 0x20 || (u >= 0x7F && u <= 0x9F);
+        const QString text = QStringLiteral("ab") + QChar(u) + QStringLiteral("cd");
+        QCOMPARE(ValueRules::controlRefusal(text), control ? int(ValueRules::ControlText) : 0);
+    }
+    QCOMPARE(ValueRules::controlRefusal(QString::fromUtf8("caf\xc3\xa9 \xf0\x9f\x98\x80")), 0);
+    QCOMPARE(ValueRules::controlRefusal(QString()), 0);
 }
 
 void TstValueRules::gateway()

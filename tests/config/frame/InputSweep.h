@@ -395,7 +395,8 @@ inline QString otherGateway(const RecordEdits::Binding &g, const RecordEdits &ed
         if (o.paramId != g.paramId || o.item != g.item || !o.input)
             continue;
         const QString text = ValueInput::textOf(o.input);
-        if (ValueInput::kindOf(o.input) == ValueRules::Kind::Address)
+        if (ValueInput::kindOf(o.input) == ValueRules::Kind::Address
+            || ValueInput::kindOf(o.input) == ValueRules::Kind::DeviceAddress)
             haveAddress = ValueRules::addressValue(text.trimmed(), &address);
     }
     for (const RecordEdits::Binding &o : edits.bindings()) {

@@ -1,3 +1,5 @@
+#include "ValueRules.h"
+#include "FieldHint.h"
 #include "CloudEmailPage.h"
 #include "CloudStoragePage.h"
 #include "ComboBox.h"
@@ -173,14 +175,20 @@ RuleRefusal refusedByRule(ParamDlg *page)
             return {1631, QStringLiteral("a daylight-saving start after its end")};
     }
     if (auto *network = qobject_cast<NetworkPage *>(page)) {
+        // Refused at the field (no question: title 0) by the rules of a device's address and
+        // of the gateway beside it, judged again when the address or the mask changes.
         const QString ip = network->rowEdit(NetworkRules::Ip)->text();
-        const std::array<int, 4> groups = NetworkRules::addressGroups(ip);
-        const bool none = groups == std::array<int, 4>{0, 0, 0, 0}
-            || groups == std::array<int, 4>{255, 255, 255, 255};
-        if (network->modeCombo()->currentData().toInt() == 2 && none
-            && (network->inputChanged(network->modeCombo())
-                || network->inputChanged(network->rowEdit(NetworkRules::Ip))))
-            return {1632, QStringLiteral("a static mode without an address")};
+        const QString mask = network->rowEdit(NetworkRules::Mask)->text();
+        const QString gateway = network->rowEdit(NetworkRules::Gateway)->text();
+        const bool ipChanged = network->inputChanged(network->rowEdit(NetworkRules::Ip));
+        const bool maskChanged = network->inputChanged(network->rowEdit(NetworkRules::Mask));
+        if (network->modeCombo()->currentData().toInt() == 2
+            && ValueRules::deviceAddressRefusal(ip, mask) != 0
+            && (network->inputChanged(network->modeCombo()) || ipChanged))
+            return {0, QStringLiteral("a static mode without an address")};
+        if ((ipChanged || maskChanged)
+            && ValueRules::gatewayRefusal(gateway, ip, mask) != 0)
+            return {0, QStringLiteral("an address or mask the gateway beside it does not fit")};
     }
     if (auto *users = qobject_cast<UsersPage *>(page)) {
         if (users->passwordSwitch()->currentIndex() == 1 && users->passwordEdited()
@@ -563,8 +571,12 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const qsizetype asked = m_fleet.fixture.questions.size();
         const RuleRefusal ruled = refusedByRule(page);
         save();
-        const bool refused = !ruled.why.isEmpty() && m_fleet.fixture.questions.size() > asked
-            && m_fleet.fixture.questions.last().titleId == ruled.titleId;
+        const FieldHint *hint = FieldHint::shownIn(page->window());
+        const bool refused = !ruled.why.isEmpty()
+            && (ruled.titleId == 0
+                    ? m_fleet.fixture.questions.size() == asked && hint
+                    : m_fleet.fixture.questions.size() > asked
+                        && m_fleet.fixture.questions.last().titleId == ruled.titleId);
         ++coverage->reached;
         driven << t;
         const QHash<quint32, KVSimParamImage> after = fleet->device(m_device).allCurrentImages();

@@ -537,6 +537,14 @@ void tst_PageProtocol::boundLineHeldToItsField_data()
         << QStringLiteral("a\u03a9b\u00e9") << QStringLiteral("ab") << QStringLiteral("t5120");
     QTest::newRow("ASCII field, plain line") << false << true << empty
         << QStringLiteral("\u03a9abc") << QStringLiteral("abc") << QStringLiteral("t5120");
+    // What the field cannot hold goes first, then the limit is measured on what is left: a
+    // direction mark and Hebrew letters never take the room of the ASCII after them.
+    QTest::newRow("ASCII field, letters of other scripts before") << true << true << empty
+        << QStringLiteral("\u202e\u05d0\u05d1ab\u0645") << QStringLiteral("ab")
+        << QStringLiteral("t5120");
+    QTest::newRow("ASCII field, past the bytes once filtered") << true << true << empty
+        << QStringLiteral("\u05d0abcdefgh") << QStringLiteral("abcde")
+        << QStringLiteral("t5120 t221 5 t222");
 }
 
 // What an input bound to a text field lets the operator type is what its field takes, the

@@ -68,7 +68,7 @@ QList<Kind> kindsByLabel(const QString &label)
     if (has("e-mail|sender|receiver"))
         return {Kind::Email};
     if (has("\\bIP\\b|DNS|address"))
-        return {Kind::Address, Kind::HostOrAddress};
+        return {Kind::Address, Kind::HostOrAddress, Kind::DeviceAddress};
     if (has("server|host|domain"))
         return {Kind::Host, Kind::HostOrAddress, Kind::Address};
     return {};
@@ -85,6 +85,7 @@ QString kindName(Kind kind)
     case Kind::Email: return QStringLiteral("e-mail");
     case Kind::Host: return QStringLiteral("host");
     case Kind::HostOrAddress: return QStringLiteral("host or address");
+    case Kind::DeviceAddress: return QStringLiteral("device address");
     }
     return QString();
 }
@@ -100,6 +101,7 @@ QStringList tableFor(Kind kind)
         QStringLiteral("255.255.255.255")};
     switch (kind) {
     case Kind::Address:
+    case Kind::DeviceAddress:
     case Kind::Gateway:
         return addresses + QStringList{QStringLiteral("192.168.1.1"), QStringLiteral("10.0.0.1")};
     case Kind::Mask:
@@ -157,18 +159,22 @@ QList<Marked> boundLines(ParamDlg *page)
 int expectedRefusal(const Marked &m, Kind kind)
 {
     const QString text = ValueInput::textOf(m.binding.input);
-    if (kind != Kind::Gateway)
+    if (kind != Kind::Gateway && kind != Kind::DeviceAddress)
         return ValueRules::refusal(kind, text);
-    // Its address is the nearest bound before it (the page's own address, not a DNS server
+    // Its address is the device's own, else the nearest bound before it (not a DNS server
     // after it); its mask the page's one mask.
-    QString address, mask;
-    bool haveAddress = false, passed = false;
+    QString address, device, mask;
+    bool haveAddress = false, haveDevice = false, passed = false;
     int masks = 0;
     for (const RecordEdits::Binding &o : m.owner->edits().bindings()) {
         if (o.input == m.binding.input)
             passed = true;
         if (o.paramId != m.binding.paramId || o.item != m.binding.item)
             continue;
+        if (ValueInput::kindOf(o.input) == Kind::DeviceAddress) {
+            device = ValueInput::textOf(o.input);
+            haveDevice = true;
+        }
         if (!passed && ValueInput::kindOf(o.input) == Kind::Address) {
             address = ValueInput::textOf(o.input);
             haveAddress = true;
@@ -176,8 +182,15 @@ int expectedRefusal(const Marked &m, Kind kind)
         if (ValueInput::kindOf(o.input) == Kind::Mask && ++masks)
             mask = ValueInput::textOf(o.input);
     }
-    return haveAddress && masks == 1 ? ValueRules::gatewayRefusal(text, address, mask)
-                                     : ValueRules::refusal(Kind::Gateway, text);
+    if (kind == Kind::DeviceAddress)
+        return ValueRules::deviceAddressRefusal(text, masks == 1 ? mask : QString());
+    if (const int form = ValueRules::refusal(Kind::Gateway, text))
+        return form;
+    if (haveDevice) {
+        address = device;
+        haveAddress = true;
+    }
+    return haveAddress && masks == 1 ? ValueRules::gatewayRefusal(text, address, mask) : 0;
 }
 
 int sentCount(quint32 paramId)

@@ -1,5 +1,6 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
+#include "FieldHint.h"
 #include "LineEdit.h"
 #include "NetworkPage.h"
 
@@ -35,6 +36,8 @@ private slots:
     void defaultsCountAsEdit();
     void operatorChangesMediaPort();
     void foreignModeSurvivesPortEdit();
+    void addressMaskAndGatewayAreJudgedTogether_data();
+    void addressMaskAndGatewayAreJudgedTogether();
     void heldAddressStopsNoOtherEdit_data();
     void heldAddressStopsNoOtherEdit();
 
@@ -100,10 +103,18 @@ void tst_NetworkPage::addressesShowAsWritten()
     ip->clear();
     QTest::keyClicks(ip, QStringLiteral("10.1.22.3"));
     QCOMPARE(ip->displayText(), QStringLiteral("10.1.22.3"));
-    // Past 255 a number takes no further digit.
-    ip->clear();
-    QTest::keyClicks(ip, QStringLiteral("10.300"));
-    QCOMPARE(ip->displayText(), QStringLiteral("10.30"));
+    // The field takes what is typed or pasted, as it is: the address's rule judges it at Save
+    // (a check of its own turned "999.1.1.1" into 99.1.1.1 and "01.2.3.4" into 0.2.3.4, and
+    // dropped them pasted).
+    for (const QString &text : {QStringLiteral("999.1.1.1"), QStringLiteral("01.2.3.4"),
+                                QStringLiteral("10.300"), QStringLiteral("1.2.3.4 ")}) {
+        ip->clear();
+        QTest::keyClicks(ip, text);
+        QCOMPARE(ip->displayText(), text);
+        ip->selectAll();
+        ip->insert(text);
+        QCOMPARE(ip->displayText(), text);
+    }
 }
 
 void tst_NetworkPage::saveRefusals_data()
@@ -113,10 +124,14 @@ void tst_NetworkPage::saveRefusals_data()
     QTest::addColumn<QString>("message");
     // The mode chosen after typing (static: 2; DHCP: 0, which greys the address rows out).
     QTest::addColumn<int>("mode");
-    QTest::newRow("no address") << int(Ip) << QStringLiteral("0.0.0.0") << QStringLiteral("t371")
+    // No device is 0.0.0.0 nor 255.255.255.255: refused by the rule of a device's address, at
+    // the field, as every dialog refuses them.
+    QTest::newRow("no address") << int(Ip) << QStringLiteral("0.0.0.0") << QStringLiteral(": t1777")
                                 << 2;
     QTest::newRow("broadcast") << int(Ip) << QStringLiteral("255.255.255.255")
-                               << QStringLiteral("t371") << 2;
+                               << QStringLiteral(": t1777") << 2;
+    QTest::newRow("999.1.1.1") << int(Ip) << QStringLiteral("999.1.1.1")
+                               << QStringLiteral(": t1777") << 2;
     // No address at all is refused by the address's rule, in the status line naming the field,
     // as every page refuses a value of its kind.
     QTest::newRow("group 300") << int(Gateway) << QStringLiteral("10.0.300.1")
@@ -326,9 +341,83 @@ void tst_NetworkPage::heldAddressStopsNoOtherEdit()
         selectMode(page, 2);
         fleet->clearJournal();
         frame->paramSetSlot();
-        QCOMPARE(m_fixture.questions.size(), 1);
-        QCOMPARE(m_fixture.questions.at(0).message, QStringLiteral("t371"));
+        // Said at the field, by the rule of a device's address.
+        QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
+        QVERIFY2(frame->statusText().endsWith(QStringLiteral(": t1777")),
+                 qPrintable(frame->statusText()));
+        QCOMPARE(FieldHint::shownIn(page->window())->field(), page->rowEdit(Ip));
         QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    }
+    QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) { d.resetParameter(511); }));
+}
+
+// The device at 192.168.77.12/24 behind 192.168.77.1: whichever of the address, the mask and the
+// gateway changes, the three are judged together, refused at the field that no longer fits;
+// taken, the device holds the address as judged.
+void tst_NetworkPage::addressMaskAndGatewayAreJudgedTogether_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+    // The row refused, and the reason; -1: taken, the device then holding `text` as `held`.
+    QTest::addColumn<int>("refusedRow");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("address away from the gateway") << int(Ip) << "10.0.0.5" << int(Gateway)
+                                                   << ": t5423" << "";
+    QTest::newRow("mask /32") << int(Mask) << "255.255.255.255" << int(Gateway) << ": t5423"
+                              << "";
+    QTest::newRow("address is the gateway") << int(Ip) << "192.168.77.1" << int(Gateway)
+                                            << ": t5423" << "";
+    QTest::newRow("address is the network") << int(Ip) << "192.168.77.0" << int(Ip)
+                                            << ": t5528" << "";
+    QTest::newRow("address is the broadcast") << int(Ip) << "192.168.77.255" << int(Ip)
+                                              << ": t5528" << "";
+    QTest::newRow("gateway is the network") << int(Gateway) << "192.168.77.0" << int(Gateway)
+                                            << ": t5528" << "";
+    QTest::newRow("gateway is the broadcast") << int(Gateway) << "192.168.77.255"
+                                              << int(Gateway) << ": t5528" << "";
+    QTest::newRow("address with zeros") << int(Ip) << "192.168.077.013" << -1 << ""
+                                        << "192.168.77.13";
+    QTest::newRow("address with a tab") << int(Ip) << "192.168.77.14\t" << -1 << ""
+                                        << "192.168.77.14";
+    QTest::newRow("wider mask") << int(Mask) << "255.255.0.0" << -1 << "" << "255.255.0.0";
+}
+
+void tst_NetworkPage::addressMaskAndGatewayAreJudgedTogether()
+{
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    QFETCH(int, refusedRow);
+    QFETCH(QString, reason);
+    QFETCH(QString, held);
+    KVSimFleet *fleet = KVSimFleet::instance();
+    NetworkPage *page = openNetworkPage(kNetDvr16);
+    QVERIFY(page);
+    RemoteSetWidget *frame = m_fixture.dialog->frame();
+    selectMode(page, 2);
+    typeInto(page->rowEdit(Ip), QStringLiteral("192.168.77.12"));
+    typeInto(page->rowEdit(Mask), QStringLiteral("255.255.255.0"));
+    typeInto(page->rowEdit(Gateway), QStringLiteral("192.168.77.1"));
+    frame->paramSetSlot();
+    QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
+    QVERIFY2(!frame->statusText().contains(QStringLiteral(": t")), qPrintable(frame->statusText()));
+    frame->brush();
+    fleet->clearJournal();
+    typeInto(page->rowEdit(row), text);
+    frame->paramSetSlot();
+    QVERIFY2(m_fixture.questions.isEmpty(), qPrintable(m_fixture.questions.value(0).message));
+    if (refusedRow >= 0) {
+        QVERIFY2(frame->statusText().endsWith(reason), qPrintable(frame->statusText()));
+        QCOMPARE(FieldHint::shownIn(page->window())->field(), page->rowEdit(refusedRow));
+        QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
+    } else {
+        const QByteArray sent = fleet->lastSet(kNetDvr16, 511);
+        const int offset = row == Ip ? 4 : 8;
+        QCOMPARE(NetworkRules::addressText({quint8(sent[offset]), quint8(sent[offset + 1]),
+                                            quint8(sent[offset + 2]), quint8(sent[offset + 3])}),
+                 held);
+        // The field shows what the device holds.
+        QCOMPARE(page->rowEdit(row)->text(), held);
     }
     QVERIFY(fleet->editDevice(kNetDvr16, [](KVSimDevice &d) { d.resetParameter(511); }));
 }

@@ -1,5 +1,6 @@
 // The map dialog's copies in the "E-Map" folder, the thumbnail grid's add, delete, modify and
 // selection, and its flow layout, against a fresh database and a scratch settings folder.
+#include "ValueInput.h"
 #include "../EmapTestEnv.h"
 
 #include "Dialog_Base.h"
@@ -90,6 +91,7 @@ private slots:
     void picturesAreBounded();
     void hugePictureIsScaledDownWithAMessage();
     void inputErrorsCopyNothing_data();
+    void longNameKeepsItsWholeName();
     void inputErrorsCopyNothing();
     void typedPathAddsTheMap();
     void nameNeverLeavesTheFolder();
@@ -267,6 +269,34 @@ void tst_EmapGrid::inputErrorsCopyNothing_data()
     QTest::newRow("taken name") << "Taken" << true << 831;
     QTest::newRow("no picture") << "Fresh" << false << 833;
     QTest::newRow("name differs in case only") << "taken" << false << 833;
+    // The name's own rules and limit, said as such (a name too long for a file name was
+    // refused as a picture that could not be copied).
+    QTest::newRow("taken, a space after") << "Taken " << true << 831;
+    QTest::newRow("300 ASCII characters") << QString(300, QLatin1Char('a')) << true << 5533;
+    QTest::newRow("70 emoji") << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(70) << true
+                              << 5533;
+    QTest::newRow("NUL") << QStringLiteral("Pl") + QChar(0) + QStringLiteral("an") << true
+                         << 5530;
+    QTest::newRow("zero width") << QString::fromUtf8("Pl\xe2\x80\x8b" "an") << true << 5531;
+}
+
+// A name of the limit's length in characters of four bytes each: taken whole, stored as
+// shown, its picture under a file name the drive holds.
+void tst_EmapGrid::longNameKeepsItsWholeName()
+{
+    const QString name = QString::fromUtf8("\xf0\x9f\x98\x80").repeated(64);
+    const QString plan = picture(QStringLiteral("plan.png"));
+    Widget_AddEmap form;
+    form.setMapsModel(m_model.get());
+    form.nameEdit()->setText(QLatin1Char(' ') + name);
+    form.chooseFiles({plan});
+    form.okButton()->click();
+    QCOMPARE(form.lastHint(), QString());
+    QCOMPARE(form.newEmaps().size(), 1);
+    QCOMPARE(form.newEmaps().first()->Name, name);
+    const QString file = QFileInfo(form.newEmaps().first()->Path).fileName();
+    QVERIFY(file.toUtf8().size() <= 255);
+    QVERIFY(QFileInfo::exists(form.newEmaps().first()->Path));
 }
 
 void tst_EmapGrid::inputErrorsCopyNothing()
@@ -287,7 +317,9 @@ void tst_EmapGrid::inputErrorsCopyNothing()
     if (choose)
         form.chooseFiles({plan});
     form.okButton()->click();
-    QCOMPARE(form.lastHint(), hintId ? getText(hintId) : QString());
+    QCOMPARE(form.lastHint(), hintId >= 5528 ? ValueInput::nameReason(hintId, 64)
+                              : hintId      ? getText(hintId)
+                                            : QString());
     // The hint, in the dialog at its own size, hides no label and no control.
     if (hintId) {
         const FieldHint *hint = FieldHint::shownIn(&dialog);

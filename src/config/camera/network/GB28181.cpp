@@ -1,6 +1,5 @@
 #include "GB28181.h"
 
-#include "AddressInput.h"
 #include "CheckBox.h"
 #include "DeviceRecordIo.h"
 #include "LanguageTable.h"
@@ -53,7 +52,6 @@ GB28181::GB28181(QWidget *parent)
         layout->addLayout(r);
     }
     layout->addStretch();
-    AddressInput::apply(m_pEdits[ServerIp]);
     m_pEdits[Password]->setEchoMode(QLineEdit::Password);
     connect(m_pEnable, &QCheckBox::stateChanged, this, &GB28181::OnEnableChanged);
     bindField(m_pEnable, ParamId, RecordEdits::Header, {EnableAt, 1}, RecordEdits::Kind::Flag);

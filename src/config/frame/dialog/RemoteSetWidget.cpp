@@ -630,6 +630,10 @@ int RemoteSetWidget::savePage(ParamDlg *page)
 
 int RemoteSetWidget::savePage(ParamDlg *page, const KeptEdits &kept)
 {
+    // What no field of a device can keep is refused here for every page, and a value of a
+    // kind goes out as its rule judged it.
+    if (!page->takeJudgedTexts())
+        return ParamDlg::SaveRefused;
     m_saving = true;
     const quint64 failedBefore = RemoteConfig::failedWrites();
     const int result = page->setParam();
@@ -674,6 +678,12 @@ void RemoteSetWidget::paramSetSlot()
     const bool users = index == PageCatalogue::UsersIndex;
     UsersPageHooks *hooks = users ? usersPage() : nullptr;
     const KeptEdits kept(p);
+    // A text no device's field can keep is said at its field before any page's own question.
+    if (!p->takeJudgedTexts()) {
+        m_saveDone = false;
+        enableSaving(true);
+        return;
+    }
     if (hooks && usersSaveGuard(index, hooks)) {
         enableSaving(true);
         return;

@@ -99,7 +99,8 @@ void ParamDlg::bindValue(QWidget *input, quint32 paramId, int item, RecordEdits:
 {
     using ValueRules::Kind;
     const RecordEdits::Kind fieldKind = kind == Kind::Port ? RecordEdits::Kind::Number
-        : (kind == Kind::Address || kind == Kind::Mask || kind == Kind::Gateway)
+        : (kind == Kind::Address || kind == Kind::Mask || kind == Kind::Gateway
+           || kind == Kind::DeviceAddress)
             && field.width == 4
         ? RecordEdits::Kind::Address
         : RecordEdits::Kind::Text;
@@ -172,6 +173,22 @@ bool ParamDlg::checkEdits()
         return true;
     refuseInput(input, message);
     return false;
+}
+
+bool ParamDlg::takeJudgedTexts()
+{
+    QList<ParamDlg *> owners{this};
+    owners += findChildren<ParamDlg *>();
+    QString message;
+    for (ParamDlg *owner : std::as_const(owners)) {
+        if (QWidget *input = owner->edits().firstRefusedText(&message)) {
+            refuseInput(input, message);
+            return false;
+        }
+    }
+    for (ParamDlg *owner : std::as_const(owners))
+        owner->m_edits.storeAsJudged();
+    return true;
 }
 
 void ParamDlg::refuseInput(QWidget *input, const QString &message)

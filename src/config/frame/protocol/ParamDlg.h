@@ -92,6 +92,11 @@ public:
     // the field takes, the field takes the focus, and false. A container calls it before any
     // of its pages sends, so a refused field of one sends nothing of the other.
     bool checkEdits();
+    // Before every Save, by the frame (whatever the page checks itself): no changed text input
+    // of the page or its child pages holds NUL or another control character its field cannot
+    // keep (refused as refuseInput says, and false); then each changed value of a kind shows
+    // what is sent, as its rule stores it (an address in its canonical form, a host trimmed).
+    bool takeJudgedTexts();
     // A Save refused for what the input holds: the frame's status line and a hint at the
     // input say why, and the input takes the focus; the page's setParam then sends nothing
     // and returns a failure (SaveRefused where Save stays as it was).

@@ -20,9 +20,6 @@
 
 namespace {
 
-// The tip of an input whose field holds ASCII only.
-constexpr int AsciiOnlyTextId = 5120;
-
 bool overlaps(const RecordEdits::Field &a, const RecordEdits::Field &b)
 {
     return a.offset < b.offset + b.width && b.offset < a.offset + a.width;
@@ -109,14 +106,6 @@ void RecordEdits::bind(QWidget *input, quint32 paramId, int item, const QList<Fi
                     fitTextLimit(bound);
             }
         });
-        // What a Save writes is what the input shows: a field of ASCII takes nothing else.
-        QObject::connect(line, &QLineEdit::textEdited, line, [this, alive, line] {
-            if (alive.expired())
-                return;
-            const Binding *bound = bindingOf(line);
-            if (bound && bound->asciiOnly)
-                holdToAscii(line);
-        });
         // A number is never cut to another by a limit of characters or dropped keystrokes:
         // the input takes what is typed, and a Save refuses what is not a number of its range
         // (see firstInvalidNumber).
@@ -154,6 +143,10 @@ void RecordEdits::setAsciiOnly(QWidget *input)
         if (b.input == input)
             b.asciiOnly = true;
     }
+    // What a Save writes is what the input shows: a field of ASCII takes nothing else, left
+    // out before the field's limit is measured.
+    if (auto *line = qobject_cast<QLineEdit *>(input))
+        TypedText::setAsciiOnly(line);
 }
 
 void RecordEdits::setValueKind(QWidget *input, ValueRules::Kind kind)
@@ -305,24 +298,6 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
         const QSignalBlocker blocker(line);
         line->setText(whole);
     }
-}
-
-void RecordEdits::holdToAscii(QLineEdit *line)
-{
-    const QString text = line->text();
-    QString kept;
-    int cursor = line->cursorPosition();
-    for (int k = 0; k < text.size(); ++k) {
-        if (text.at(k).unicode() >= 0x20 && text.at(k).unicode() < 0x7F)
-            kept += text.at(k);
-        else if (k < line->cursorPosition())
-            --cursor;
-    }
-    if (kept == text)
-        return;
-    line->setText(kept);
-    line->setCursorPosition(qBound(0, cursor, int(kept.size())));
-    FieldHint::show(line, getText(AsciiOnlyTextId));
 }
 
 int RecordEdits::shownItem(quint32 paramId) const
@@ -600,36 +575,54 @@ QString RecordEdits::valueText(const QWidget *input)
 QWidget *RecordEdits::firstRefusedValue(QString *message) const
 {
     using ValueRules::Kind;
-    // The address a gateway of the record lies beside is the nearest bound before it (the
-    // page's own address, not a DNS server after it); its mask the record's one mask.
-    const auto beside = [this](const Binding &g, Kind kind) -> const QWidget * {
-        const QWidget *found = nullptr;
+    // The address a gateway of the record lies beside is the device's own (or, on a record
+    // that does not mark one, the nearest address bound before it, not a DNS server after
+    // it); its mask the record's one mask.
+    const auto beside = [this](const Binding &g, Kind kind) -> const Binding * {
+        const Binding *found = nullptr;
         int count = 0;
         for (const Binding &o : m_bindings) {
             if (&o == &g && kind == Kind::Address)
                 break;
             if (o.value != kind || o.paramId != g.paramId || o.item != g.item || !o.input)
                 continue;
-            found = o.input;
+            found = &o;
             ++count;
         }
         return kind == Kind::Mask && count != 1 ? nullptr : found;
     };
+    const auto changed = [this](const Binding *b) {
+        return b && b->input && bindingEdited(*b) && !showsAsRead(b->input);
+    };
     for (const Binding &b : m_bindings) {
-        // A value typed back to what it showed as read goes back as it came.
-        if (b.value == Kind::None || !b.input || !bindingEdited(b) || showsAsRead(b.input))
+        if (b.value == Kind::None || !b.input)
+            continue;
+        const Binding *address = nullptr;
+        const Binding *mask = nullptr;
+        if (b.value == Kind::Gateway || b.value == Kind::DeviceAddress
+            || b.value == Kind::HostOrAddress) {
+            mask = beside(b, Kind::Mask);
+            address = b.value != Kind::Gateway ? &b
+                : beside(b, Kind::DeviceAddress) ? beside(b, Kind::DeviceAddress)
+                                                 : beside(b, Kind::Address);
+        }
+        // A value typed back to what it showed as read goes back as it came; a gateway is
+        // judged again whenever the address or the mask it lies beside changed.
+        const bool judged = changed(&b)
+            || (b.value == Kind::Gateway && address && mask && (changed(address) || changed(mask)));
+        if (!judged)
             continue;
         const QString text = valueText(b.input);
-        int refusal = 0;
-        if (b.value == Kind::Gateway) {
-            const QWidget *address = beside(b, Kind::Address);
-            const QWidget *mask = beside(b, Kind::Mask);
-            refusal = address && mask
-                ? ValueRules::gatewayRefusal(text, valueText(address), valueText(mask))
-                : ValueRules::refusal(Kind::Gateway, text);
-        } else {
-            refusal = ValueRules::refusal(b.value, text);
-        }
+        int refusal = ValueRules::refusal(b.value, text);
+        if (refusal == 0 && b.value == Kind::Gateway && address && mask)
+            refusal = ValueRules::gatewayRefusal(text, valueText(address->input),
+                                                 valueText(mask->input));
+        // The device's own address beside its mask (an IP channel's camera: an address, when
+        // it is given one rather than a host name).
+        if (refusal == 0 && mask
+            && (b.value == Kind::DeviceAddress
+                || (b.value == Kind::HostOrAddress && ValueRules::isAddress(text.trimmed()))))
+            refusal = ValueRules::deviceAddressRefusal(text, valueText(mask->input));
         if (refusal == 0)
             continue;
         if (message)
@@ -637,6 +630,38 @@ QWidget *RecordEdits::firstRefusedValue(QString *message) const
         return b.input;
     }
     return nullptr;
+}
+
+QWidget *RecordEdits::firstRefusedText(QString *message) const
+{
+    for (const Binding &b : m_bindings) {
+        const auto *line = qobject_cast<const QLineEdit *>(b.input.data());
+        // A value of a kind (a host, an e-mail address) is its rule's to judge: the rule takes
+        // the spaces and tabs around it off and refuses any other control character.
+        if (!line || b.kind != Kind::Text || b.value != ValueRules::Kind::None
+            || !bindingEdited(b) || showsAsRead(b.input))
+            continue;
+        const int refusal = ValueRules::controlRefusal(line->text());
+        if (refusal == 0)
+            continue;
+        if (message)
+            *message = ValueInput::labelledReason(FieldLabel::of(b.input), refusal);
+        return b.input;
+    }
+    return nullptr;
+}
+
+void RecordEdits::storeAsJudged()
+{
+    for (const Binding &b : std::as_const(m_bindings)) {
+        auto *line = qobject_cast<QLineEdit *>(b.input.data());
+        if (!line || b.value == ValueRules::Kind::None || !bindingEdited(b)
+            || showsAsRead(b.input))
+            continue;
+        const QString stored = ValueRules::storedText(b.value, line->text());
+        if (stored != line->text())
+            line->setText(stored);
+    }
 }
 
 QWidget *RecordEdits::firstInvalidNumber(QString *message) const

@@ -165,6 +165,12 @@ public:
     // refuses, with the message the page shows: "<label>: <reason>" (a port's is the number
     // range message). A gateway is checked against the address and mask bound beside it.
     QWidget *firstRefusedValue(QString *message) const;
+    // The first changed text input holding a character its field cannot keep (NUL or another
+    // control character), with the reason in *message.
+    QWidget *firstRefusedText(QString *message) const;
+    // Each changed input of a kind of value shows, and so sends, its value as the kind's rule
+    // stores it (ValueRules::storedText): an address in its canonical form, a host trimmed.
+    void storeAsJudged();
     // The text an input of a kind of value shows (a line's, an editable list's).
     static QString valueText(const QWidget *input);
     // "<label>: Enter a whole number from <minimum> to <maximum>." (without the label when the
@@ -192,8 +198,6 @@ private:
     // page filled before, cut at its limit, shows the field whole.
     void fitTextLimits(quint32 paramId);
     void fitTextLimit(Binding &b, bool afterRead = false);
-    // An edit of a field of ASCII drops any other character, with the tip.
-    static void holdToAscii(QLineEdit *line);
     // What the input showed as read in the item it shows now, as typed (null: not noted).
     QString heldText(const Binding &b) const;
     // A tick box that alone edits its field: the byte it writes for a state is the byte the

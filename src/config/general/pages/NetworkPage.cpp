@@ -1,9 +1,9 @@
 #include "NetworkPage.h"
 
-#include "AddressInput.h"
 #include "VexaLog.h"
 
 #include "ComboBox.h"
+#include "FieldLabel.h"
 #include "FormKit.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
@@ -13,6 +13,7 @@
 #include "PageQuestion.h"
 #include "QKVAdapter.h"
 #include "TypedText.h"
+#include "ValueInput.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -75,8 +76,6 @@ NetworkPage::NetworkPage(QWidget *parent)
             auto *edit = new LineEdit(this, textRow ? 32 : 1000);
             if (row == NetworkRules::PppoePassword || row == NetworkRules::Mode3Password)
                 edit->setEchoMode(QLineEdit::Password);
-            if (isAddressRow(row))
-                AddressInput::apply(edit);
             if (row == NetworkRules::MediaPort || row == NetworkRules::WebPort) {
                 edit->setText(row == NetworkRules::MediaPort ? QStringLiteral("9000")
                                                              : QStringLiteral("80"));
@@ -101,6 +100,7 @@ NetworkPage::NetworkPage(QWidget *parent)
             bindValue(m_pControls[row], ParamId, RecordEdits::Header, field,
                       row == NetworkRules::Mask        ? ValueRules::Kind::Mask
                           : row == NetworkRules::Gateway ? ValueRules::Kind::Gateway
+                          : row == NetworkRules::Ip    ? ValueRules::Kind::DeviceAddress
                                                          : ValueRules::Kind::Address);
         else if (row == NetworkRules::Extra)
             bindNumber(m_pControls[row], ParamId, RecordEdits::Header, field, 0, 65535);
@@ -326,9 +326,20 @@ int NetworkPage::setParam()
     // field and the range.
     if (!checkEdits())
         return SaveRefused;
-    // A mode chosen anew makes the address the device's own: it must be one.
-    if (inputChanged(m_pMode) && rowEdit(NetworkRules::Ip))
+    // A mode chosen anew makes the address the device's own: it must be one, by the rule of
+    // a device's address, said at the field as every refused value is.
+    if (inputChanged(m_pMode) && rowEdit(NetworkRules::Ip)) {
         checked[NetworkRules::Ip] = true;
+        if (currentMode() == 2) {
+            if (const int refusal = ValueRules::deviceAddressRefusal(
+                    texts.at(NetworkRules::Ip), texts.at(NetworkRules::Mask))) {
+                refuseInput(rowEdit(NetworkRules::Ip),
+                            ValueInput::labelledReason(FieldLabel::of(rowEdit(NetworkRules::Ip)),
+                                                       refusal));
+                return SaveRefused;
+            }
+        }
+    }
     const NetworkRules::Refusal refusal = NetworkRules::checkSave(currentMode(), texts, checked);
     if (refusal.messageId == 371) {
         PageQuestion::ask(1632, getText(371), this);

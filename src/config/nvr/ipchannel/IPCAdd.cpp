@@ -97,12 +97,16 @@ void IPCAdd::OnClickOk()
     m_pRefusal->clearRefusal();
     const QString typed = m_pEditIP->text().trimmed();
     const QString address = storedAddress(typed);
-    if (address.isEmpty() || ValueInput::refusalOf(m_pEditIP) != 0) {
+    if (address.isEmpty()) {
         // Neither an IPv4 address nor a name the recorder could resolve.
         m_pRefusal->refuse(m_pEditIP, getText(4591));
         return;
     }
-    if (!ValueInput::accept(m_pRefusal, m_pEditPort))
+    // Refused in the words every input of the kind uses (0.0.0.0 reaches no camera).
+    if (!ValueInput::accept(m_pRefusal, m_pEditIP))
+        return;
+    if (!ValueInput::accept(m_pRefusal, m_pEditPort)
+        || !ValueInput::acceptTexts(m_pRefusal, {m_pEditName, m_pEditPwd}))
         return;
     qCDebug(lcConfig) << (isIpv4(typed) ? "This is IP" : "This is a host name");
     // The port as typed, whole: what is no port is refused at the field, nothing is handed back.

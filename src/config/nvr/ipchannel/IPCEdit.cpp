@@ -178,12 +178,31 @@ void IPCEdit::OnClickOk()
     record.setText(Alias, TextWidth, m_pEditChAlias->text());
     record.setU8(AliasPosition, quint8(qMax(0, m_pComAliasPos->currentIndex())));
 
+    // A text changed holds nothing the camera's field cannot keep; one as read goes back.
+    QList<QLineEdit *> texts;
+    for (QLineEdit *text : {m_pEditChAlias, m_pEditUser, m_pEditPwd}) {
+        if (edited(text))
+            texts << text;
+    }
+    if (!ValueInput::acceptTexts(m_pRefusal, texts))
+        return;
     // A camera row needs its address, whether the operator changed it or found it missing.
     const QString typed = m_pEditIP->text().trimmed();
     const QString address = storedAddress(typed);
     if (address.isEmpty()) {
         m_pRefusal->refuse(m_pEditIP, getText(4591));
         return;
+    }
+    // The camera's address by the rule of a device's address, beside its mask: judged
+    // again when either changed.
+    if (edited(m_pEditIP) || edited(m_pEditNetmask)) {
+        int refusal = ValueInput::refusalOf(m_pEditIP);
+        if (refusal == 0 && isIpv4(address))
+            refusal = ValueRules::deviceAddressRefusal(address, m_pEditNetmask->text());
+        if (refusal != 0) {
+            m_pRefusal->refuse(m_pEditIP, ValueInput::reasonText(refusal));
+            return;
+        }
     }
     if (edited(m_pEditIP) && isIpv4(address)) {
         const quint32 own = m_record.u32(Selector);
