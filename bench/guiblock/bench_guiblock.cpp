@@ -251,8 +251,12 @@ int logViewer(qint64 bytes, int lines, const QString &kind)
     // Shown once every character is in the document (the viewer may add line ends of its own).
     QElapsedTimer after;
     after.start();
-    const auto shown = [&viewer] { return viewer.textEdit()->document()->characterCount(); };
-    while (shown() <= characters && after.elapsed() < 600000)
+    const auto shown = [&viewer] {
+        const QTextDocument *document = viewer.textEdit()->document();
+        // Each line's end counts as a character.
+        return document->characterCount() - document->blockCount();
+    };
+    while (shown() < characters && after.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
     const double seconds = watch.seconds();

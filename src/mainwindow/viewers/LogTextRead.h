@@ -18,7 +18,7 @@ class LogTextRead : public FileReadThread
 
 public:
     static constexpr int PieceChars = 200;
-    static constexpr int PartChars = 64 * 1024;
+    static constexpr int PartChars = 16 * 1024;
 
     LogTextRead(const QString &path, qint64 maxBytes, QObject *parent = nullptr);
     ~LogTextRead() override;
