@@ -708,6 +708,9 @@ struct LocalPlayFileRecord
     QObject* receiver = nullptr;
     void* user = nullptr;
     char path[260] = {};
+    // The device time of the file's last frame when the caller found it already, off the
+    // window's thread (0: the engine finds it, reading a file without an index through).
+    qint64 lastUs = 0;
 };
 
 struct LocalFileListRecord

@@ -62,6 +62,8 @@ int KVMediaInput::readBytes(void* opaque, unsigned char* data, int size)
         return AVERROR_EOF;
     if (self->m_budget >= 0)
         self->m_budget -= n;
+    if (self->m_watch && !self->m_watch(qint64(::lseek(self->m_fd, 0, SEEK_CUR)), self->m_size))
+        return AVERROR_EXIT;
     return int(n);
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -42,6 +43,12 @@ public:
     // file would play.
     static Refusal check(const QString& path, qint64 maxBytes = MaxRecordBytes,
                          const std::atomic_bool* cancel = nullptr);
+    // Hears how far the reads have come (bytes from the start, the file's size) after each one,
+    // the open's included; answering false stops reading. Kept across open() and close().
+    void setReadWatch(std::function<bool(qint64 at, qint64 size)> watch)
+    {
+        m_watch = std::move(watch);
+    }
     // The container a file's first bytes announce: "matroska", "avi", "h264"; null for none.
     static const char* containerOf(const QByteArray& head);
 
@@ -54,6 +61,7 @@ private:
     qint64 m_size = 0;
     qint64 m_budget = -1; // bytes the open may still read; -1 once it is over
     const std::atomic_bool* m_cancel = nullptr;
+    std::function<bool(qint64, qint64)> m_watch;
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;
 };

@@ -2,6 +2,7 @@
 #include "KVDeviceTimeBase.h"
 #include "KVMediaInput.h"
 #include "KVRecordWriter.h"
+#include "KVWindowThread.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -11,6 +12,7 @@ extern "C" {
 
 bool KVRecordFile::probe(const QString& path, KVRecordFile* info, bool countFrames)
 {
+    KVWindowThread::offWindowThread("KVRecordFile::probe");
     *info = KVRecordFile();
     KVMediaInput input;
     if (input.open(path) != KVMediaInput::Refusal::None)

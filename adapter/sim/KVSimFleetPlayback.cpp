@@ -231,7 +231,7 @@ void* KVSimFleet::startLocalPlay(int kind, const PlayWindowRecord* window,
                              .arg(path);
     std::unique_ptr<KVFileListSource> source;
     if (file && window && !path.isEmpty())
-        source = KVFileListSource::make({{path, 0, 0}});
+        source = KVFileListSource::make({{path, 0, 0, file->lastUs}});
     if (!source) {
         journalCall("StartLocalPlayHandle", args + QStringLiteral(" (cannot be read)"), 0);
         return nullptr;

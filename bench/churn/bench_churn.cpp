@@ -3,7 +3,9 @@
 // grid of 16 live cells, 11 channels recording, and every device dropping every 30 to 60 s for
 // 3 to 15 s (the default fleet's own alarms and notices on top). Resident memory is sampled every
 // few seconds; the figures are the memory at the start and the end of the run's second half and
-// the slope over that half, which should be flat once the first minutes are over.
+// the slope over that half, which should be flat once the first minutes are over. A timer on the
+// window's thread, due every 2 ms, notes each gap between its runs over the whole run: the
+// longest time the window's thread did not turn over, and the 99th percentile of the gaps.
 // VEXA_BENCH_CHURN_MINUTES sets the length of the run (default 4).
 #include "AppStartup.h"
 #include "BenchFigure.h"
@@ -38,8 +40,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <malloc.h>
 
@@ -346,6 +350,20 @@ int main(int argc, char **argv)
     heap.reserve(sampleCount);
     if (printSamples)
         details.reserve(sampleCount);
+    // The gaps between the window's timer runs, made room for once.
+    std::vector<qint64> gapsNs;
+    gapsNs.reserve(size_t(runMs) + 1024);
+    QElapsedTimer sinceTurn;
+    QTimer turn;
+    turn.setTimerType(Qt::PreciseTimer);
+    turn.setInterval(2);
+    QObject::connect(&turn, &QTimer::timeout, &turn, [&gapsNs, &sinceTurn] {
+        if (gapsNs.size() < gapsNs.capacity())
+            gapsNs.push_back(sinceTurn.nsecsElapsed());
+        sinceTurn.restart();
+    });
+    sinceTurn.start();
+    turn.start();
     const qint64 start = clock.elapsed();
     qint64 nextSample = start;
     int journalled = 0;
@@ -366,6 +384,12 @@ int main(int argc, char **argv)
             modal->close();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
+    turn.stop();
+    if (gapsNs.size() < 100)
+        BenchFigure::fail("the window's timer ran %d times", int(gapsNs.size()));
+    std::sort(gapsNs.begin(), gapsNs.end());
+    const double longestStopMs = gapsNs.back() / 1e6;
+    const double stop99Ms = gapsNs.at(gapsNs.size() * 99 / 100) / 1e6;
     const auto from = [](const QList<QPair<double, double>> &all, double minute) {
         QList<QPair<double, double>> part;
         for (const auto &s : all) {
@@ -404,6 +428,11 @@ int main(int argc, char **argv)
                        heapSecondHalf.first().second, "MB", BenchFigure::Kind::Other, 1);
     BenchFigure::print(QStringLiteral("churn %1 min, heap in use at the end").arg(minutes),
                        heapSecondHalf.last().second, "MB", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, longest window stop").arg(minutes),
+                       longestStopMs, "ms", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("churn %1 min, window stop, 99th percentile")
+                           .arg(minutes),
+                       stop99Ms, "ms", BenchFigure::Kind::Other, 1);
     if (printSamples) {
         malloc_info(0, stderr);
         for (int i = 0; i < samples.size(); i += 5)

@@ -6,7 +6,10 @@
 // - a log backup of 8,000,000 elements (the README's limit, within its 256 MB) viewed on the
 //   log page;
 // - a PNG of 16000 x 16000 pixels opened in the picture viewer and added as a map, each after
-//   a map has been shown on the E-map page.
+//   a map has been shown on the E-map page;
+// - Open Video with a record file of 1 GB without an index (a recording cut off by a crash: its
+//   end is found by reading it through);
+// - the log viewer with a file of one line of 1 MB, and with a file of 16 MB of short lines.
 // Each part runs in a process of its own, so that the memory figure of one is not the other's.
 #include "BenchFigure.h"
 #include "BenchHome.h"
@@ -33,8 +36,16 @@
 #include "Widget_AddEmap.h"
 #include "Widget_Log.h"
 #include "Widget_Menu_OpenPicture.h"
+#include "KvFileComboBox.h"
+#include "RecordFileWriter.h"
+#include "Widget_Menu_OpenLog.h"
+#include "Widget_Menu_OpenVideo.h"
 #include "Widget_Wizard_ImportGroup.h"
 #include "widget_Emap.h"
+
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -302,6 +313,78 @@ int emapPictureLarge()
     const bool added = grid->thumbnails().size() == before + 1;
     if (!settled || (!added && notices.isEmpty()))
         BenchFigure::fail("the map was neither added nor refused with a notice");
+// Open Video with a recording cut off by a crash: its head, a few seconds of video and no index,
+// then a hole up to 1 GB.
+int openVideo()
+{
+    Session session;
+    if (!session.start())
+        return 1;
+    const QString path = session.home.filePath(QStringLiteral("Gate_CH1_5_1_2_20261201083005.rf"));
+    constexpr qint64 firstUs = 1764578000LL * 1000000;
+    if (!writeRecordWithoutIndex(path, firstUs, 4, qint64(1) << 30))
+        BenchFigure::fail("could not write the record file");
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    Watch watch(&player, QSize(900, 600));
+    player.openFile(path, 0);
+    QElapsedTimer after;
+    after.start();
+    while (player.durationUs() == 0 && after.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double seconds = watch.seconds();
+    const double longest = watch.block.stop();
+    if (!player.isOpen() || player.durationUs() < quint64(3000000))
+        BenchFigure::fail("the file plays %d with a length of %lld us", int(player.isOpen()),
+                          qint64(player.durationUs()));
+    BenchFigure::waitMs(QStringLiteral("longest window stop, Open Video, 1 GB without an index"),
+                        longest);
+    BenchFigure::print(QStringLiteral("Open Video, 1 GB without an index, until it plays with "
+                                      "its length"), seconds, "s", BenchFigure::Kind::Other, 2);
+    player.stop();
+    return 0;
+}
+
+// The log viewer with a file of `lines` lines making `bytes` bytes in all.
+int logViewer(qint64 bytes, int lines, const QString &kind)
+{
+    QTemporaryDir home;
+    const QString path = home.filePath(QStringLiteral("client.log"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        BenchFigure::fail("could not write the log");
+    const qint64 lineBytes = bytes / lines;
+    QByteArray line;
+    for (qint64 k = 0; k < lineBytes - 1; ++k)
+        line += char('A' + k % 26);
+    line += '\n';
+    for (int k = 0; k < lines; ++k)
+        file.write(line);
+    file.close();
+    const qint64 characters = (lineBytes - 1) * lines;
+    Widget_Menu_OpenLog viewer;
+    Watch watch(&viewer, QSize(788, 560));
+    viewer.fileCombo()->addItem(path);
+    // Shown once every character is in the document (the viewer may add line ends of its own).
+    QElapsedTimer after;
+    after.start();
+    const auto shown = [&viewer] {
+        const QTextDocument *document = viewer.textEdit()->document();
+        // Each line's end counts as a character.
+        return document->characterCount() - document->blockCount();
+    };
+    while (shown() < characters && after.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    const double seconds = watch.seconds();
+    const double longest = watch.block.stop();
+    QString text = viewer.textEdit()->toPlainText();
+    text.remove(QLatin1Char('\n'));
+    if (text.size() != characters || !text.startsWith(QLatin1String("abcdef")))
+        BenchFigure::fail("the viewer shows %lld of %lld characters", qint64(text.size()),
+                          characters);
+    BenchFigure::waitMs(QStringLiteral("longest window stop, log viewer, %1").arg(kind), longest);
+    BenchFigure::print(QStringLiteral("log viewer, %1, until all is shown").arg(kind), seconds,
+                       "s", BenchFigure::Kind::Other, 2);
     return 0;
 }
 
@@ -319,8 +402,15 @@ int main(int argc, char **argv)
         return openPictureLarge();
     if (args.value(1) == QLatin1String("--emap-picture"))
         return emapPictureLarge();
+    if (args.value(1) == QLatin1String("--openvideo"))
+        return openVideo();
+    if (args.value(1) == QLatin1String("--logline"))
+        return logViewer(1 << 20, 1, QStringLiteral("1 MB line"));
+    if (args.value(1) == QLatin1String("--loglines"))
+        return logViewer(16 << 20, 160000, QStringLiteral("16 MB of short lines"));
     int failures = 0;
-    for (const char *part : {"--registration", "--backup", "--open-picture", "--emap-picture"}) {
+    for (const char *part : {"--registration", "--backup", "--open-picture", "--emap-picture",
+                             "--openvideo", "--logline", "--loglines"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(app.applicationFilePath(), {QString::fromLatin1(part)});

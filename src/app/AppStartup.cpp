@@ -507,14 +507,10 @@ void AppStartup::showMainWindow()
     delete splash;
     qCDebug(lcApp) << "start-up: main window shown";
     // The restored cells reopen 600 ms after the window is built; a few seconds on, the burst
-    // of start-up allocations is over.
-    QTimer::singleShot(5000, m_pApp.get(), [] { StartupHeap::settle(); });
-    // From then on the pages freed by stopped streams and ended sessions go back to the system
-    // now and then, so that a client whose devices keep dropping keeps a flat footprint.
-    auto *giveBack = new QTimer(m_pApp.get());
-    giveBack->setInterval(StartupHeap::kGiveBackMs);
-    QObject::connect(giveBack, &QTimer::timeout, [] { StartupHeap::giveBack(); });
-    giveBack->start();
+    // of start-up allocations is over. From then on the pages freed by stopped streams and
+    // ended sessions go back to the system now and then, off the window's thread, so that a
+    // client whose devices keep dropping keeps a flat footprint.
+    StartupHeap::startHousekeeping(5000);
 
     // A super user's very first login opens the set-up wizard.
     DevicePages::openWizardOnFirstLogin(
@@ -548,6 +544,8 @@ void AppStartup::saveSettings()
 
 void AppStartup::destroyMainWindow()
 {
+    // Waits at most for one give-back under way: a termination still ends the client at once.
+    StartupHeap::stopHousekeeping();
     if (m_pApp)
         m_pApp->setMainWindow(nullptr);
     m_pMainWindow.reset();

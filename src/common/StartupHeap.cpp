@@ -1,5 +1,7 @@
 #include "StartupHeap.h"
 
+#include "KVWindowThread.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -7,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -34,16 +36,8 @@ constexpr int kSteadyTrim = 32 << 20;
 constexpr int kSteadyTopPad = 128 << 10;
 // Threads share two heaps (the allocator's default is eight a processor): with one, the GUI
 // thread waited on the heap's lock for the streams' threads while it built a restored session's
-// cells. The allocator hands the free top of the second heap back only when a block is freed
-// into it while the trim threshold is below that top, never on asking: its keeper (below) frees
-// one there at each give-back, under a threshold lowered for the moment.
+// cells.
 constexpr int kHeaps = 2;
-// What the keeper takes and frees: above the size whose free makes the allocator look at its
-// heap's top, below the own-mapping threshold.
-constexpr size_t kKeeperBlock = 256 << 10;
-// The trim threshold and top pad while the keeper frees its block: the second heap's whole free
-// top goes back.
-constexpr int kGiveBackTrim = 0;
 
 // The kernel gives large pages to a region that asks ("madvise") or to every one ("always");
 // with "never" the request is taken and nothing comes of it.
@@ -60,6 +54,7 @@ bool largePagesOffered()
 
 std::atomic_bool g_tuned{false};
 std::atomic_bool g_reserved{false};
+std::atomic_int g_giveBacks{0};
 
 // The prefault runs in large-page steps and stops when the start-up settles: pages it brought
 // in after the room went back would be held for good, on a loaded machine tens of megabytes.
@@ -80,90 +75,22 @@ void prefault(std::uintptr_t from, std::uintptr_t length)
     g_prefaultEnded.notify_all();
 }
 
-// Where the first heap lies: it grows from here by moving the program break; the second heap
-// is a mapping of its own elsewhere.
-std::atomic<std::uintptr_t> g_firstHeapStart{0};
-
-bool inFirstHeap(const void *block)
+// The housekeeping thread: gives the freed pages back every kGiveBackMs, off the window's
+// thread (a give-back takes tens of milliseconds on a busy heap).
+struct Housekeeping
 {
-    const auto at = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t from = g_firstHeapStart.load();
-    return from != 0 && at >= from && at < reinterpret_cast<std::uintptr_t>(sbrk(0));
-}
-
-// A thread that keeps the second heap as its own for the process's life, so that a block can
-// be freed into that heap when its top is to go back. Taken once the start-up has settled: a
-// thread holding the second heap from the start slowed the start-up's burst on the GUI thread
-// by half. A new thread is given a heap in turn; one given the first heap ends and another is
-// tried.
-class HeapKeeper
-{
-public:
-    static HeapKeeper *start()
-    {
-        for (int attempt = 0; attempt < kKeeperAttempts; ++attempt) {
-            auto *keeper = new HeapKeeper; // kept, it lives as long as the process
-            std::thread([keeper] { keeper->run(); }).detach();
-            std::unique_lock<std::mutex> lock(keeper->m_mutex);
-            keeper->m_changed.wait(lock, [keeper] { return keeper->m_state != Starting; });
-            if (keeper->m_state == Keeping)
-                return keeper;
-            lock.unlock();
-            keeper->m_ended.wait();
-            delete keeper;
-        }
-        return nullptr;
-    }
-
-    // Frees a block into the second heap, which then trims its top to the threshold of now.
-    void freeIntoHeap()
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        const unsigned asked = ++m_asked;
-        m_changed.notify_all();
-        m_changed.wait(lock, [this, asked] { return m_done >= asked; });
-    }
-
-private:
-    enum State { Starting, Keeping, Leaving };
-
-    void run()
-    {
-        // Its first block tells which heap the thread was given.
-        void *first = std::malloc(kKeeperBlock);
-        const bool second = first && !inFirstHeap(first);
-        std::free(first);
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_state = second ? Keeping : Leaving;
-        m_changed.notify_all();
-        if (!second) {
-            lock.unlock();
-            m_endedPromise.set_value();
-            return;
-        }
-        for (;;) {
-            m_changed.wait(lock, [this] { return m_asked > m_done; });
-            const unsigned asked = m_asked;
-            lock.unlock();
-            void *block = std::malloc(kKeeperBlock);
-            std::free(block);
-            lock.lock();
-            m_done = asked;
-            m_changed.notify_all();
-        }
-    }
-
-    static constexpr int kKeeperAttempts = 8;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::promise<void> m_endedPromise;
-    std::future<void> m_ended = m_endedPromise.get_future();
-    State m_state = Starting;
-    unsigned m_asked = 0;
-    unsigned m_done = 0;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::thread thread;
+    bool stopping = false;
 };
 
-std::atomic<HeapKeeper *> g_keeper{nullptr};
+// Never destroyed: a process may end without stopping the thread.
+Housekeeping &housekeeping()
+{
+    static auto *kept = new Housekeeping;
+    return *kept;
+}
 
 void stopPrefault()
 {
@@ -186,7 +113,6 @@ void StartupHeap::reserve()
     mallopt(M_TRIM_THRESHOLD, 2 * kRoom);
     mallopt(M_TOP_PAD, kRoom);
     auto *start = static_cast<char *>(sbrk(0));
-    g_firstHeapStart = reinterpret_cast<std::uintptr_t>(start);
     // A block below the mapping threshold grows the heap by itself plus the top pad.
     void *probe = std::malloc(16 << 20);
     std::free(probe);
@@ -214,27 +140,66 @@ void StartupHeap::settle()
     if (!g_tuned.exchange(false))
         return;
     stopPrefault();
+    KVWindowThread::offWindowThread("StartupHeap::settle");
     mallopt(M_TOP_PAD, kSteadyTopPad);
     mallopt(M_TRIM_THRESHOLD, kSteadyTrim);
     malloc_trim(0);
-    g_keeper = HeapKeeper::start();
 }
 
 void StartupHeap::giveBack()
 {
+    KVWindowThread::offWindowThread("StartupHeap::giveBack");
     // While the start-up room is kept, nothing goes back.
     if (g_tuned)
         return;
     // Every free page in the middle of both heaps, and the first heap's top.
     malloc_trim(0);
-    // The second heap's top, which asking does not reach.
-    if (HeapKeeper *keeper = g_keeper.load()) {
-        mallopt(M_TRIM_THRESHOLD, kGiveBackTrim);
-        mallopt(M_TOP_PAD, kGiveBackTrim);
-        keeper->freeIntoHeap();
-        mallopt(M_TOP_PAD, kSteadyTopPad);
-        mallopt(M_TRIM_THRESHOLD, kSteadyTrim);
+    ++g_giveBacks;
+}
+
+int StartupHeap::giveBacks()
+{
+    return g_giveBacks;
+}
+
+void StartupHeap::startHousekeeping(int settleAfterMs)
+{
+    Housekeeping &h = housekeeping();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    if (h.thread.joinable())
+        return;
+    h.stopping = false;
+    h.thread = std::thread([&h, settleAfterMs] {
+        std::unique_lock<std::mutex> lock(h.mutex);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleAfterMs);
+        if (h.wake.wait_until(lock, until, [&h] { return h.stopping; }))
+            return;
+        lock.unlock();
+        settle();
+        lock.lock();
+        for (;;) {
+            until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGiveBackMs);
+            if (h.wake.wait_until(lock, until, [&h] { return h.stopping; }))
+                return;
+            lock.unlock();
+            giveBack();
+            lock.lock();
+        }
+    });
+}
+
+void StartupHeap::stopHousekeeping()
+{
+    Housekeeping &h = housekeeping();
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> lock(h.mutex);
+        h.stopping = true;
+        ending.swap(h.thread);
     }
+    h.wake.notify_all();
+    if (ending.joinable())
+        ending.join();
 }
 
 bool StartupHeap::reserved()

@@ -7,7 +7,8 @@
 // the faults about tenfold. Once the start-up is over, the heap keeps steady thresholds (blocks
 // up to 32 MB from the heap, 32 MB kept at its top) and gives back the room it did not need.
 // Threads share two heaps, and the pages of freed blocks in both go back to the system every
-// few seconds: a client whose streams keep stopping and starting keeps a flat footprint.
+// few seconds, on a thread of its own: a give-back takes tens of milliseconds on a busy heap and
+// never runs on the window's thread.
 class StartupHeap
 {
 public:
@@ -20,10 +21,16 @@ public:
     // allocator keeps the free memory of each thread's heap for that thread's next blocks; a
     // client whose streams keep stopping and starting (devices dropping and coming back)
     // leaves them on ever other threads and places, and its resident memory would grow for
-    // weeks without a byte more in use. Called every kGiveBackMs from the event loop once the
-    // start-up has settled.
+    // weeks without a byte more in use.
     static void giveBack();
     static constexpr int kGiveBackMs = 5000;
+    // The give-backs done since the process started (tests).
+    static int giveBacks();
+    // The thread that settles the heap `settleAfterMs` from now and then gives back every
+    // kGiveBackMs. A second start while it runs does nothing.
+    static void startHousekeeping(int settleAfterMs);
+    // Ends that thread; waits at most for a give-back under way.
+    static void stopHousekeeping();
     // Whether reserve() got large pages for the heap.
     static bool reserved();
 };

@@ -35,3 +35,22 @@ inline bool writeRecord(const QString &path, qint64 firstUs, int seconds)
     }
     return writer.close();
 }
+
+// A recording cut off by a crash, as the drive keeps it: `seconds` of the loop without the
+// index the writer leaves at the end, then a hole up to `apparentBytes` (nothing on the drive).
+// Its end is found only by reading it through.
+inline bool writeRecordWithoutIndex(const QString &path, qint64 firstUs, int seconds,
+                                    qint64 apparentBytes)
+{
+    if (!writeRecord(path, firstUs, seconds))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray bytes = file.readAll();
+    // The Matroska index (Cues) and all after it.
+    const qsizetype cues = bytes.lastIndexOf(QByteArray::fromHex("1c53bb6b"));
+    if (cues <= 0 || !file.resize(cues))
+        return false;
+    return file.resize(apparentBytes);
+}

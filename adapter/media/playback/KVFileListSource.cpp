@@ -12,7 +12,7 @@ std::unique_ptr<KVFileListSource> KVFileListSource::make(const QVector<Entry>& e
         if (!reader.open(e.path))
             continue;
         const qint64 first = reader.firstUs();
-        const qint64 last = reader.lastFrameUs();
+        const qint64 last = e.lastFrameUs > 0 ? e.lastFrameUs : reader.lastFrameUs();
         if (last < first) {
             reader.close();
             continue;

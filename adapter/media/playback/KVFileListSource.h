@@ -19,6 +19,8 @@ public:
         QString path;
         qint64 startUs = 0;
         qint64 endUs = 0;
+        // The file's own last frame when the caller found it already (0: read from the file).
+        qint64 lastFrameUs = 0;
     };
 
     // Checks every file and settles each entry's times; empty when no file can be read.

@@ -1,6 +1,7 @@
 #include "KVRecordReader.h"
 #include "KVDeviceTimeBase.h"
 #include "KVRecordWriter.h"
+#include "KVWindowThread.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -196,6 +197,7 @@ bool KVRecordReader::seek(qint64 us)
 
 qint64 KVRecordReader::lastFrameUs()
 {
+    KVWindowThread::offWindowThread("KVRecordReader::lastFrameUs");
     if (!m_input.format())
         return 0;
     // Read the tail from the last key frame (the whole file when there is no index).

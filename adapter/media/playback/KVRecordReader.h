@@ -41,8 +41,14 @@ public:
     bool next(KVMediaPacket* packet);
     // Positions the reader at the key frame at or before `us`, so that next() returns it.
     bool seek(qint64 us);
-    // The device time of the last frame, read from the end of the file (0 when none).
+    // The device time of the last frame, read from the end of the file (0 when none). A file
+    // without an index (cut off by a crash) is read through: never on the window's thread.
     qint64 lastFrameUs();
+    // Hears how far each read came (bytes, the file's size); false stops the reading.
+    void setReadWatch(std::function<bool(qint64 at, qint64 size)> watch)
+    {
+        m_input.setReadWatch(std::move(watch));
+    }
 
 private:
     bool readRaw(AVPacket* pkt);

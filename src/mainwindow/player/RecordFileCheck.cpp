@@ -19,8 +19,24 @@ RecordFileCheck::~RecordFileCheck()
 
 void RecordFileCheck::start()
 {
-    run([this] { m_refusal = KVMediaInput::check(m_path, KVMediaInput::MaxRecordBytes,
-                                                 cancelFlag()); });
+    run([this] {
+        m_refusal = KVMediaInput::check(m_path, KVMediaInput::MaxRecordBytes, cancelFlag());
+        if (m_refusal != KVMediaInput::Refusal::None)
+            return;
+        int told = -1;
+        m_span = KVRecordSpan::read(m_path, [this, &told](qint64 done, qint64 total) {
+            // One step a per mille: the window hears of progress, not of every block.
+            const int permille =
+                total > 0 ? int(qBound(qint64(0), done * 1000 / total, qint64(1000))) : 1000;
+            if (permille == told)
+                return !isCancelled();
+            told = permille;
+            return tell(done, total);
+        });
+        // A file whose video opens but holds no whole frame plays nothing.
+        if (!m_span.ok && !isCancelled())
+            m_refusal = KVMediaInput::Refusal::NotARecord;
+    });
 }
 
 QString RecordFileCheck::refusalText(KVMediaInput::Refusal refusal)

@@ -2,12 +2,15 @@
 
 #include "FileReadThread.h"
 #include "KVMediaInput.h"
+#include "KVRecordSpan.h"
 
 #include <QString>
 
 // The look at a record file the operator chose before it plays, on a thread of its own: the
 // media engine's door (a regular file under the record limit, one of the client's containers,
-// its video found within a bounded read) answers whether it would play, and why not.
+// its video found within a bounded read) answers whether it would play, and why not; then the
+// file's last frame is found, which for a file without an index (cut off by a crash) means
+// reading it through, so the play starts knowing its length without the window waiting.
 class RecordFileCheck : public FileReadThread
 {
     Q_OBJECT
@@ -23,10 +26,13 @@ public:
     {
         return isCancelled() ? KVMediaInput::Refusal::Cancelled : m_refusal;
     }
+    // The file's first and last frames, after finished() with no refusal.
+    KVRecordSpan::Span span() const { return m_span; }
     // The operator's words for a refusal (empty for none or a cancel).
     static QString refusalText(KVMediaInput::Refusal refusal);
 
 private:
     QString m_path;
     KVMediaInput::Refusal m_refusal = KVMediaInput::Refusal::CannotOpen;
+    KVRecordSpan::Span m_span;
 };

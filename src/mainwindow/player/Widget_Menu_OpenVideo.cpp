@@ -347,7 +347,9 @@ void Widget_Menu_OpenVideo::play(quint64 startUs)
         return;
     }
     // Looked at off the window's thread before the engine opens it: a FIFO, a device, a
-    // sparse giant or a picture named as a recording is refused here with its reason.
+    // sparse giant or a picture named as a recording is refused here with its reason, and the
+    // end of a file without an index is found by reading it through, under a progress window
+    // with Cancel.
     RecordFileCheck check(m_path);
     FileReadProgress::run(check, getText(TextCheckingRecord), this);
     if (check.refusal() != KVMediaInput::Refusal::None) {
@@ -370,6 +372,7 @@ void Widget_Menu_OpenVideo::play(quint64 startUs)
     file.receiver = this;
     file.user = this;
     copyUtf8(file.path, m_path, int(sizeof(file.path)));
+    file.lastUs = check.span().lastUs;
     void *handle = QKVAdapterStartLocalPlayHandle(m_kind, &window, &file);
     if (!handle)
         return;

@@ -1,9 +1,9 @@
 #include "Widget_Menu_OpenLog.h"
 
 #include "FileReadProgress.h"
-#include "GuardedFileReader.h"
 #include "KvFileComboBox.h"
 #include "LanguageTable.h"
+#include "LogTextRead.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
 
@@ -13,12 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
-#include <QTextEdit>
-
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
+#include <QTextCursor>
+#include <QTimer>
 
 namespace {
 constexpr int TextLogReading = 4951;
@@ -50,7 +46,7 @@ Widget_Menu_OpenLog::Widget_Menu_OpenLog(QWidget *parent)
     row->addLayout(choice);
     row->addSpacing(20);
     grid->addLayout(row, 0, 0);
-    m_pText = new QTextEdit(this);
+    m_pText = new QPlainTextEdit(this);
     m_pText->setObjectName(QStringLiteral("textEdit"));
     m_pText->setFixedSize(770, 510);
     grid->addWidget(m_pText, 1, 0);
@@ -61,47 +57,18 @@ Widget_Menu_OpenLog::Widget_Menu_OpenLog(QWidget *parent)
     connect(m_pCombo, &QComboBox::currentIndexChanged, this, &Widget_Menu_OpenLog::DisplayFile);
 }
 
-QString Widget_Menu_OpenLog::decodeGbk(const QByteArray &bytes)
-{
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == iconv_t(-1))
-        return QString::fromLatin1(bytes);
-    QByteArray in = bytes;
-    QByteArray out;
-    out.resize(in.size() * 3 + 16);
-    char *inPtr = in.data();
-    size_t inLeft = size_t(in.size());
-    char *outPtr = out.data();
-    size_t outLeft = size_t(out.size());
-    while (inLeft > 0) {
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1))
-            break;
-        if (errno == E2BIG)
-            break; // cannot happen: three bytes of UTF-8 per GBK byte at most
-        // An invalid or cut sequence: one replacement character, then go on after the byte.
-        static const char replacement[] = "\xEF\xBF\xBD";
-        if (outLeft < 3)
-            break;
-        memcpy(outPtr, replacement, 3);
-        outPtr += 3;
-        outLeft -= 3;
-        ++inPtr;
-        --inLeft;
-    }
-    iconv_close(cd);
-    out.resize(int(outPtr - out.data()));
-    return QString::fromUtf8(out);
-}
-
 void Widget_Menu_OpenLog::DisplayFile()
 {
     const QString path = m_pCombo->currentText();
+    ++m_generation;
+    m_parts.clear();
+    m_nextPart = 0;
     m_pText->clear();
     m_pText->setPlaceholderText(QString());
     if (path.isEmpty())
         return;
-    // Any file may be chosen: looked at first, then read off the window's thread.
-    GuardedFileReader reader(path, MaxFileBytes);
+    // Any file may be chosen: looked at first, then read and made ready off the window's thread.
+    LogTextRead reader(path, MaxFileBytes);
     FileReadProgress::run(reader, getText(TextLogReading).arg(QDir::toNativeSeparators(path)),
                           this);
     if (!reader.ok()) {
@@ -110,7 +77,36 @@ void Widget_Menu_OpenLog::DisplayFile()
         if (!reader.why().isEmpty())
             m_pText->setPlaceholderText(
                 getText(TextLogRefused).arg(QDir::toNativeSeparators(path), reader.why()));
+        emit textShown();
         return;
     }
-    m_pText->setPlainText(decodeGbk(reader.bytes()).toLower());
+    m_parts = reader.parts();
+    showNextPart(m_generation);
+}
+
+void Widget_Menu_OpenLog::showNextPart(int generation)
+{
+    // Another file was chosen meanwhile: its own parts go in instead.
+    if (generation != m_generation)
+        return;
+    if (m_nextPart >= m_parts.size()) {
+        emit textShown();
+        return;
+    }
+    const QString &part = m_parts.at(m_nextPart);
+    if (m_nextPart == 0) {
+        m_pText->setPlainText(part);
+    } else {
+        QTextCursor end(m_pText->document());
+        end.movePosition(QTextCursor::End);
+        end.insertText(part);
+    }
+    ++m_nextPart;
+    if (m_nextPart >= m_parts.size()) {
+        m_parts.clear();
+        m_nextPart = 0;
+        emit textShown();
+        return;
+    }
+    QTimer::singleShot(0, this, [this, generation] { showNextPart(generation); });
 }

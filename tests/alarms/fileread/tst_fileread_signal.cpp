@@ -3,6 +3,8 @@
 #include "KVLogBackupReader.h"
 #include "KVLogBackupRows.h"
 #include "LanguageTable.h"
+#include "RecordFileCheck.h"
+#include "RecordFileWriter.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -77,23 +79,33 @@ private slots:
 
 void TstFileReadSignal::signalDuringRead_data()
 {
-    QTest::addColumn<bool>("logBackup");
-    QTest::newRow("logbackup") << true;
-    QTest::newRow("devicelist") << false;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("logbackup") << QStringLiteral("logbackup");
+    QTest::newRow("devicelist") << QStringLiteral("devicelist");
+    // Open Video's look for the end of a recording cut off by a crash: read through.
+    QTest::newRow("recordfile") << QStringLiteral("recordfile");
 }
 
 void TstFileReadSignal::signalDuringRead()
 {
-    QFETCH(bool, logBackup);
+    QFETCH(QString, kind);
+    const bool logBackup = kind == QLatin1String("logbackup");
+    const bool recordFile = kind == QLatin1String("recordfile");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("file.xml"));
-    // The sizes of the report: 300,000 rows; the most devices a list may hold.
-    QVERIFY(logBackup ? writeBackup(path, 300000)
-                      : writeDeviceList(path, KVDeviceListFile::kMaxDevices));
+    const QString path = dir.filePath(recordFile ? QStringLiteral("Gate_CH1_20151201083005.rf")
+                                                 : QStringLiteral("file.xml"));
+    // The sizes of the report: 300,000 rows; the most devices a list may hold; 1 GB.
+    if (recordFile)
+        QVERIFY(writeRecordWithoutIndex(path, 1764578000LL * 1000000, 4, qint64(1) << 30));
+    else
+        QVERIFY(logBackup ? writeBackup(path, 300000)
+                          : writeDeviceList(path, KVDeviceListFile::kMaxDevices));
 
     std::unique_ptr<FileReadThread> reader;
-    if (logBackup)
+    if (recordFile)
+        reader = std::make_unique<RecordFileCheck>(path);
+    else if (logBackup)
         reader = std::make_unique<KVLogBackupReader>(path);
     else
         reader = std::make_unique<KVDeviceListReader>(path);
@@ -141,7 +153,11 @@ void TstFileReadSignal::signalDuringRead()
     // What the callers read (Widget_Log::viewBackup, the import's readDeviceList).
     QString said;
     bool cancelled = false;
-    if (logBackup) {
+    if (recordFile) {
+        auto *check = static_cast<RecordFileCheck *>(reader.get());
+        cancelled = check->refusal() == KVMediaInput::Refusal::Cancelled;
+        said = RecordFileCheck::refusalText(check->refusal());
+    } else if (logBackup) {
         auto *backup = static_cast<KVLogBackupReader *>(reader.get());
         cancelled = backup->result() == KVLogBackup::ReadResult::Cancelled;
         if (backup->result() == KVLogBackup::ReadResult::Unreadable)

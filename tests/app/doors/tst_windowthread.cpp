@@ -1,0 +1,146 @@
+// The window's thread never runs work whose length a file, a picture or the heap decides: every
+// such path, driven through the windows as an operator drives it, leaves no breach of the rule
+// (KVWindowThread) behind. Each path's work says where it ran, so no clock is needed.
+#include "../../adapter/PlaybackTestSupport.h"
+#include "NumberedLanguage.h"
+
+#include "KVWindowThread.h"
+#include "KvFileComboBox.h"
+#include "LogTextRead.h"
+#include "StartupHeap.h"
+#include "Widget_Menu_OpenLog.h"
+#include "Widget_Menu_OpenVideo.h"
+
+#include <QTemporaryDir>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QtTest>
+
+// Named: the test files of a folder are compiled together.
+namespace WindowThreadTable {
+
+enum Path { OpenVideoWithoutIndex, LogViewerLongLine, HeapHousekeeping };
+
+// Open Video with a recording cut off by a crash: a few seconds of video without the index,
+// then a hole up to 1 GB. It plays, knowing its length, which only reading it through tells.
+void openVideoWithoutIndex()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Gate_CH1_5_1_2_20151201083005.rf"));
+    const qint64 firstUs = yesterdayUs() + 9 * 3600 * kSecondUs;
+    QVERIFY(writeRecordWithoutIndex(path, firstUs, 4, qint64(1) << 30));
+    Widget_Menu_OpenVideo player(nullptr, nullptr);
+    player.resize(900, 600);
+    player.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&player));
+    player.openFile(path, 0);
+    QVERIFY(player.isOpen());
+    QCOMPARE(player.rangeStartUs(), quint64(firstUs));
+    // The last frame of the four seconds: the length came from the whole file.
+    QVERIFY2(player.durationUs() >= quint64(3 * kSecondUs), qPrintable(QString::number(
+                                                                 player.durationUs())));
+    player.stop();
+}
+
+// The log viewer with a file of one line of 1 MB: all of it shown, on lines the window lays
+// out in a moment.
+void logViewerLongLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("client.log"));
+    QByteArray line;
+    for (int k = 0; k < (1 << 20); ++k)
+        line += char('A' + k % 26);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(line), qint64(line.size()));
+    file.close();
+    Widget_Menu_OpenLog viewer;
+    viewer.show();
+    viewer.fileCombo()->addItem(path);
+    // Shown once every character of the line is in.
+    const auto characters = [&viewer] {
+        return viewer.textEdit()->toPlainText().remove(QLatin1Char('\n')).size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(characters() >= line.size(), 600000);
+    const QString shown = viewer.textEdit()->toPlainText();
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    // No text hidden and none left out: the line, in lower case, over lines of a fixed width.
+    QCOMPARE(QString(shown).remove(QLatin1Char('\n')), QString::fromLatin1(line.toLower()));
+    for (const QString &l : lines)
+        QVERIFY2(l.size() <= 200, qPrintable(QString::number(l.size())));
+}
+
+// The heap's housekeeping as the client starts it: the start-up room goes back, then the freed
+// pages every few seconds.
+void heapHousekeeping()
+{
+    const int before = StartupHeap::giveBacks();
+    StartupHeap::startHousekeeping(0);
+    // Each give-back ends on its own schedule: waited for by its count, not by a clock.
+    QTRY_VERIFY_WITH_TIMEOUT(StartupHeap::giveBacks() >= before + 1,
+                             3 * StartupHeap::kGiveBackMs);
+    StartupHeap::stopHousekeeping();
+}
+
+} // namespace WindowThreadTable
+
+using namespace WindowThreadTable;
+
+class TstWindowThread : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void nothingLongOnTheWindowsThread_data();
+    void nothingLongOnTheWindowsThread();
+    void aBreachIsKept();
+};
+
+void TstWindowThread::initTestCase()
+{
+    NumberedLanguage::load();
+    resetFleet();
+}
+
+void TstWindowThread::nothingLongOnTheWindowsThread_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::newRow("Open Video, 1 GB record file without an index") << int(OpenVideoWithoutIndex);
+    QTest::newRow("log viewer, 1 MB line") << int(LogViewerLongLine);
+    QTest::newRow("heap housekeeping") << int(HeapHousekeeping);
+}
+
+void TstWindowThread::nothingLongOnTheWindowsThread()
+{
+    QFETCH(int, path);
+    KVWindowThread::takeBreaches();
+    switch (Path(path)) {
+    case OpenVideoWithoutIndex: openVideoWithoutIndex(); break;
+    case LogViewerLongLine: logViewerLongLine(); break;
+    case HeapHousekeeping: heapHousekeeping(); break;
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList breaches = KVWindowThread::takeBreaches();
+    QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join(QStringLiteral(", "))));
+}
+
+// The rule's own check: work of that kind called on the window's thread is kept as a breach,
+// and the same work on another thread is not.
+void TstWindowThread::aBreachIsKept()
+{
+    KVWindowThread::takeBreaches();
+    LogTextRead::cut(QStringLiteral("a line"));
+    QCOMPARE(KVWindowThread::takeBreaches(), QStringList{QStringLiteral("LogTextRead::cut")});
+    QThread *other = QThread::create([] { LogTextRead::cut(QStringLiteral("a line")); });
+    other->start();
+    QVERIFY(other->wait(30000));
+    delete other;
+    QVERIFY(KVWindowThread::takeBreaches().isEmpty());
+}
+
+QTEST_MAIN(TstWindowThread)
+#include "tst_windowthread.moc"
