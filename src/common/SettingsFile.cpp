@@ -40,7 +40,7 @@ ReadState *readState()
     return state;
 }
 
-QString systemText(int error)
+QString settingsSystemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -84,7 +84,7 @@ QByteArray ownBytes(const QString &path, SettingsFile::ReadReport *report, bool 
     const int fd = KVFileDoor::openOwnFileClosed(path, &error, &wasOpen, &closeError);
     report->openMode = wasOpen;
     if (closeError != 0)
-        report->closeError = systemText(closeError);
+        report->closeError = settingsSystemText(closeError);
     if (fd < 0) {
         if (error == ENOENT)
             *none = true;
@@ -100,7 +100,7 @@ QByteArray ownBytes(const QString &path, SettingsFile::ReadReport *report, bool 
             continue;
         if (n < 0) {
             error = errno;
-            report->ioError = systemText(error);
+            report->ioError = settingsSystemText(error);
             KVFileRefusals::say("read", path, error);
             bytes.clear();
             break;
@@ -136,7 +136,7 @@ void SettingsFile::read()
         fault = readState()->fault;
     }
     if (fault != 0)
-        report.ioError = systemText(fault);
+        report.ioError = settingsSystemText(fault);
     else
         bytes = ownBytes(m_path, &report, &none);
     m_identity = identityOf(m_path);
