@@ -117,6 +117,12 @@ const QList<OwnStatement> kOwnStatements = {
      "the installer the client downloaded into its own folder, handed to the desktop"},
     {"src/mainwindow/Window_Main.cpp", "return QUrl::fromLocalFile(path);",
      "the program folder's manual, handed to the desktop"},
+    {"src/frame/Widget_Popup.cpp", "QUrl::fromLocalFile(path).toString()",
+     "names the client's snapshot to the desktop's file manager, which shows it; unread"},
+    {"src/frame/Widget_Popup.cpp", "openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()))",
+     "hands the folder of the client's snapshot to the desktop; unread"},
+    {"src/frame/Widget_Popup.cpp", "QDesktopServices::openUrl(QUrl::fromLocalFile(path));",
+     "hands the client's own snapshot to the desktop's viewer; unread"},
     {"src/widgets/About.cpp", "programDir() + QStringLiteral(\"/window.png\")",
      "the program folder's own picture"},
 };
