@@ -832,33 +832,43 @@ int removePartials(const QString &folder, QStringList *removed)
     return count;
 }
 
-int openOwnFile(const QString &path, int *error)
+namespace {
+
+// Opens the file at `path` to read, inside its folder walked as the writers walk it, never
+// through a link at its name; -1 with *why.
+int openInWalkedFolder(const QString &path, int *why)
 {
-    int ignored = 0;
-    int &why = error ? *error : ignored;
-    why = 0;
-    const KVFileRefusals::Step step("open", path, why);
     QString folder;
     QByteArray name;
     splitPath(path, &folder, &name);
     if (path.isEmpty() || name.isEmpty()) {
-        why = ENOENT;
+        *why = ENOENT;
         return -1;
     }
-    // The folder walked as the writers walk it, the file opened in what was walked.
     bool lastIsLink = false;
-    const int folderFd = walkToFolder(folder, &lastIsLink, &why);
+    const int folderFd = walkToFolder(folder, &lastIsLink, why);
     if (folderFd < 0)
         return -1;
     const int fd = ::openat(folderFd, name.constData(),
                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int openWhy = errno;
     ::close(folderFd);
-    errno = openWhy;
-    if (fd < 0) {
-        why = errno == ELOOP ? LinkAtName : errno;
+    if (fd < 0)
+        *why = openWhy == ELOOP ? LinkAtName : openWhy;
+    return fd;
+}
+
+} // namespace
+
+int openOwnFile(const QString &path, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    const KVFileRefusals::Step step("open", path, why);
+    const int fd = openInWalkedFolder(path, &why);
+    if (fd < 0)
         return -1;
-    }
     struct stat st;
     why = ::fstat(fd, &st) != 0 ? errno : ownFileRefusal(st);
     return keptOrClosed(fd, why);
@@ -872,12 +882,9 @@ int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *clo
     *wasOpen = 0;
     *closeError = 0;
     const KVFileRefusals::Step step("open", path, why);
-    const int fd = ::open(encoded(path).constData(),
-                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        why = errno == ELOOP ? LinkAtName : errno;
+    const int fd = openInWalkedFolder(path, &why);
+    if (fd < 0)
         return -1;
-    }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
         why = errno;
