@@ -638,4 +638,19 @@ Parsed read(QByteArrayView bytes)
     return parsed;
 }
 
+QString storedKey(QAnyStringView key)
+{
+    const QString text = key.toString();
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'/' && (out.isEmpty() || out.endsWith(u'/')))
+            continue;
+        out.append(c);
+    }
+    if (out.endsWith(u'/'))
+        out.chop(1);
+    return out;
+}
+
 } // namespace IniText

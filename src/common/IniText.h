@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSettings>
+#include <QString>
 
 // The settings library's ini syntax, made and read in memory: the same bytes the library's own
 // ini format writes for a set of keys (on this platform: sections and keys in name order), and
@@ -24,5 +25,9 @@ struct Parsed
 
 // Every key the library reads from `bytes`, with its value.
 Parsed read(QByteArrayView bytes);
+
+// A key as the library stores it: runs of separators collapsed, none at either end ("a//b" and
+// "/a/b" are "a/b"). Keys are compared in this form.
+QString storedKey(QAnyStringView key);
 
 } // namespace IniText

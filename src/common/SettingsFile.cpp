@@ -45,22 +45,6 @@ QString settingsSystemText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A key as the settings library stores it: runs of separators collapsed, none at either end.
-QString normalizedKey(QAnyStringView key)
-{
-    const QString text = key.toString();
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == u'/' && (out.isEmpty() || out.endsWith(u'/')))
-            continue;
-        out.append(c);
-    }
-    if (out.endsWith(u'/'))
-        out.chop(1);
-    return out;
-}
-
 // Device, inode, size and change time of what is at the name (a link itself), or empty.
 QList<qint64> identityOf(const QString &path)
 {
@@ -182,7 +166,7 @@ void SettingsFile::setReadFaultForTests(int errorNumber)
 
 QString SettingsFile::actualKey(QAnyStringView key) const
 {
-    return m_prefix + normalizedKey(key);
+    return m_prefix + IniText::storedKey(key);
 }
 
 QVariant SettingsFile::value(QAnyStringView key, const QVariant &defaultValue) const
@@ -212,7 +196,7 @@ void SettingsFile::setValue(QAnyStringView key, const QVariant &value)
 
 void SettingsFile::remove(QAnyStringView key)
 {
-    QString k = normalizedKey(key);
+    QString k = IniText::storedKey(key);
     k = k.isEmpty() ? group() : m_prefix + k;
     const QString under = k + u'/';
     for (auto it = m_keys.begin(); it != m_keys.end();) {
@@ -275,7 +259,7 @@ void SettingsFile::beginGroupOrArray(const Group &group)
 
 void SettingsFile::beginGroup(QAnyStringView prefix)
 {
-    beginGroupOrArray(Group{normalizedKey(prefix)});
+    beginGroupOrArray(Group{IniText::storedKey(prefix)});
 }
 
 void SettingsFile::endGroup()
@@ -299,13 +283,13 @@ QString SettingsFile::group() const
 
 int SettingsFile::beginReadArray(QAnyStringView prefix)
 {
-    beginGroupOrArray(Group{normalizedKey(prefix), true});
+    beginGroupOrArray(Group{IniText::storedKey(prefix), true});
     return value(QStringLiteral("size")).toInt();
 }
 
 void SettingsFile::beginWriteArray(QAnyStringView prefix, int size)
 {
-    beginGroupOrArray(Group{normalizedKey(prefix), true, -1, size < 0 ? 0 : -1});
+    beginGroupOrArray(Group{IniText::storedKey(prefix), true, -1, size < 0 ? 0 : -1});
     if (size < 0)
         remove(QStringLiteral("size"));
     else

@@ -1,5 +1,6 @@
 #include "BackupRestore.h"
 
+#include "IniText.h"
 #include "KVFileDoor.h"
 #include "SettingsFile.h"
 #include "WholeFileWriter.h"
@@ -115,23 +116,6 @@ bool carrySequences(QSqlQuery &oldQ, QSqlQuery &newQ, const QStringList &copied)
     return true;
 }
 
-// A key as the settings library stores it: runs of separators collapsed, none at either end. A
-// damaged backup may spell an installation key another way ("a//b", "/a/b"); compared as
-// written, such a spelling slips past the installation's keys and, stored, overwrites them.
-QString storedKey(const QString &key)
-{
-    QString out;
-    out.reserve(key.size());
-    for (const QChar c : key) {
-        if (c == u'/' && (out.isEmpty() || out.endsWith(u'/')))
-            continue;
-        out.append(c);
-    }
-    if (out.endsWith(u'/'))
-        out.chop(1);
-    return out;
-}
-
 } // namespace
 
 bool saveBackupCopies(const QStringList &paths, const QString &backupDir,
@@ -185,11 +169,13 @@ IniMerge mergeIniKeys(QSettings::SettingsMap *fresh, const QString &oldIni)
         if (oldCode & mask)
             fresh->insert(languageKey, oldCode);
     }
+    // A damaged backup may spell an installation key another way ("a//b", "/a/b"); compared as
+    // written, such a spelling would slip past the installation's keys and overwrite them.
     QSet<QString> installed;
     for (auto it = fresh->cbegin(); it != fresh->cend(); ++it)
-        installed.insert(storedKey(it.key()));
+        installed.insert(IniText::storedKey(it.key()));
     for (const QString &k : std::as_const(oldKeys)) {
-        const QString key = storedKey(k);
+        const QString key = IniText::storedKey(k);
         if (!key.isEmpty() && !installed.contains(key))
             fresh->insert(key, old.value(k));
     }
