@@ -858,30 +858,14 @@ int openInWalkedFolder(const QString &path, int *why)
     return fd;
 }
 
-} // namespace
-
-int openOwnFile(const QString &path, int *error)
+// openOwnFile's and openOwnFileClosed's one body: `closeToOthers` closes the user's own file
+// that others may read or write to its owner first, its mode before in *wasOpen.
+int openOwn(const QString &path, int &why, bool closeToOthers, mode_t *wasOpen,
+            int *closeError)
 {
-    int ignored = 0;
-    int &why = error ? *error : ignored;
-    why = 0;
-    const KVFileRefusals::Step step("open", path, why);
-    const int fd = openInWalkedFolder(path, &why);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    why = ::fstat(fd, &st) != 0 ? errno : ownFileRefusal(st);
-    return keptOrClosed(fd, why);
-}
-
-int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *closeError)
-{
-    int ignored = 0;
-    int &why = error ? *error : ignored;
     why = 0;
     *wasOpen = 0;
     *closeError = 0;
-    const KVFileRefusals::Step step("open", path, why);
     const int fd = openInWalkedFolder(path, &why);
     if (fd < 0)
         return -1;
@@ -890,7 +874,8 @@ int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *clo
         why = errno;
         return keptOrClosed(fd, why);
     }
-    if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 07077) != 0) {
+    if (closeToOthers && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & 07077) != 0) {
         *wasOpen = st.st_mode & 07777;
         if (::fchmod(fd, S_IRUSR | S_IWUSR) == 0)
             st.st_mode = (st.st_mode & ~mode_t(07777)) | S_IRUSR | S_IWUSR;
@@ -899,6 +884,26 @@ int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *clo
     }
     why = ownFileRefusal(st);
     return keptOrClosed(fd, why);
+}
+
+} // namespace
+
+int openOwnFile(const QString &path, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    const KVFileRefusals::Step step("open", path, why);
+    mode_t wasOpen = 0;
+    int closeError = 0;
+    return openOwn(path, why, false, &wasOpen, &closeError);
+}
+
+int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *closeError)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    const KVFileRefusals::Step step("open", path, why);
+    return openOwn(path, why, true, wasOpen, closeError);
 }
 
 void setRenamer(Renamer renamer)

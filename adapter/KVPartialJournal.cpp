@@ -5,6 +5,7 @@
 #include <QMutexLocker>
 #include <QPair>
 
+#include "KVFileDoor.h"
 #include "KVFileRefusals.h"
 
 #include <cerrno>
@@ -77,7 +78,7 @@ void removeJournal(int folderFd)
         KVFileRefusals::sayInWords(QStringLiteral("partial journal removal"),
                                    QStringLiteral("the journal of unfinished copies could not be "
                                                   "removed: %1")
-                                       .arg(QString::fromLocal8Bit(std::strerror(error))));
+                                       .arg(KVFileDoor::reasonText(error)));
     }
 }
 
@@ -95,7 +96,7 @@ bool made(int folderFd, const QByteArray &name, int copyFd, const QString &targe
         KVFileRefusals::sayInWords(QStringLiteral("partial journal ") + target,
                                    QStringLiteral("the journal of unfinished copies beside %1 "
                                                   "could not be written: %2")
-                                       .arg(target, QString::fromLocal8Bit(std::strerror(error))));
+                                       .arg(target, KVFileDoor::reasonText(error)));
         return false;
     };
     struct stat copy;

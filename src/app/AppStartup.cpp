@@ -544,7 +544,8 @@ void AppStartup::saveSettings()
 
 void AppStartup::destroyMainWindow()
 {
-    // Waits at most for one give-back under way: a termination still ends the client at once.
+    // Tells the housekeeping to end and waits for nothing: a give-back under way finishes by
+    // itself on the state it keeps for the process's life.
     StartupHeap::stopHousekeeping();
     if (m_pApp)
         m_pApp->setMainWindow(nullptr);

@@ -40,10 +40,6 @@ ReadState *readState()
     return state;
 }
 
-QString settingsSystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // Device, inode, size and change time of what is at the name (a link itself), or empty.
 QList<qint64> identityOf(const QString &path)
@@ -68,7 +64,7 @@ QByteArray ownBytes(const QString &path, SettingsFile::ReadReport *report, bool 
     const int fd = KVFileDoor::openOwnFileClosed(path, &error, &wasOpen, &closeError);
     report->openMode = wasOpen;
     if (closeError != 0)
-        report->closeError = settingsSystemText(closeError);
+        report->closeError = KVFileDoor::reasonText(closeError);
     if (fd < 0) {
         if (error == ENOENT)
             *none = true;
@@ -84,7 +80,7 @@ QByteArray ownBytes(const QString &path, SettingsFile::ReadReport *report, bool 
             continue;
         if (n < 0) {
             error = errno;
-            report->ioError = settingsSystemText(error);
+            report->ioError = KVFileDoor::reasonText(error);
             KVFileRefusals::say("read", path, error);
             bytes.clear();
             break;
@@ -120,7 +116,7 @@ void SettingsFile::read()
         fault = readState()->fault;
     }
     if (fault != 0)
-        report.ioError = settingsSystemText(fault);
+        report.ioError = KVFileDoor::reasonText(fault);
     else
         bytes = ownBytes(m_path, &report, &none);
     m_identity = identityOf(m_path);

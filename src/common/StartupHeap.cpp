@@ -81,8 +81,10 @@ struct Housekeeping
 {
     std::mutex mutex;
     std::condition_variable wake;
-    std::thread thread;
-    bool stopping = false;
+    // A thread runs while the generation it was started with is the current one: a stop moves
+    // the generation on and never waits for a give-back under way (a trim waits on the heap).
+    std::uint64_t generation = 0;
+    bool running = false;
 };
 
 // Never destroyed: a process may end without stopping the thread.
@@ -166,40 +168,41 @@ void StartupHeap::startHousekeeping(int settleAfterMs)
 {
     Housekeeping &h = housekeeping();
     std::lock_guard<std::mutex> lock(h.mutex);
-    if (h.thread.joinable())
+    if (h.running)
         return;
-    h.stopping = false;
-    h.thread = std::thread([&h, settleAfterMs] {
+    h.running = true;
+    const std::uint64_t mine = ++h.generation;
+    std::thread([&h, mine, settleAfterMs] {
+        const auto stopped = [&h, mine] { return h.generation != mine; };
         std::unique_lock<std::mutex> lock(h.mutex);
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(settleAfterMs);
-        if (h.wake.wait_until(lock, until, [&h] { return h.stopping; }))
+        if (h.wake.wait_until(lock, until, stopped))
             return;
         lock.unlock();
         settle();
         lock.lock();
         for (;;) {
             until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGiveBackMs);
-            if (h.wake.wait_until(lock, until, [&h] { return h.stopping; }))
+            if (h.wake.wait_until(lock, until, stopped))
                 return;
             lock.unlock();
             giveBack();
             lock.lock();
         }
-    });
+    }).detach();
 }
 
 void StartupHeap::stopHousekeeping()
 {
     Housekeeping &h = housekeeping();
-    std::thread ending;
     {
         std::lock_guard<std::mutex> lock(h.mutex);
-        h.stopping = true;
-        ending.swap(h.thread);
+        if (!h.running)
+            return;
+        h.running = false;
+        ++h.generation;
     }
     h.wake.notify_all();
-    if (ending.joinable())
-        ending.join();
 }
 
 bool StartupHeap::reserved()

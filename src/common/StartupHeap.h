@@ -29,7 +29,7 @@ public:
     // The thread that settles the heap `settleAfterMs` from now and then gives back every
     // kGiveBackMs. A second start while it runs does nothing.
     static void startHousekeeping(int settleAfterMs);
-    // Ends that thread; waits at most for a give-back under way.
+    // Tells that thread to end and waits for nothing (a give-back under way ends by itself).
     static void stopHousekeeping();
     // Whether reserve() got large pages for the heap.
     static bool reserved();

@@ -36,11 +36,6 @@ mode_t modeOf(QFileDevice::Permissions p)
     return mode;
 }
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 } // namespace
 
 WholeFileWriter::WholeFileWriter(const QString &path, QFileDevice::Permissions permissions)
@@ -133,7 +128,7 @@ bool WholeFileWriter::drain()
     int error = 0;
     if (!failed()
         && !KVFileDoor::writePartial(&m_file, m_pending.constData(), m_pending.size(), &error))
-        fail(error ? systemText(error) : QString());
+        fail(error ? KVFileDoor::reasonText(error) : QString());
     m_pending.clear();
     return !failed();
 }
@@ -166,8 +161,8 @@ bool WholeFileWriter::commit()
     const bool ok = KVFileDoor::putInPlace(&m_file, &error, &renamed);
     if (!ok) {
         m_refusal = error;
-        fail(renamed ? QStringLiteral("its folder cannot be synced: ") + systemText(error)
-                     : KVFileDoor::reasonText(error));
+        const QString reason = KVFileDoor::reasonText(error);
+        fail(renamed ? QStringLiteral("its folder cannot be synced: ") + reason : reason);
     }
     QIODevice::close();
     return ok;

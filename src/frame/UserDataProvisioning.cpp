@@ -151,7 +151,7 @@ int closeOwnFile(const QString &path, QString *openMode, QString *closeError)
     if (wasOpen != 0)
         *openMode = QString::number(wasOpen, 8).rightJustified(4, u'0');
     if (closeFailed != 0)
-        *closeError = QString::fromLocal8Bit(std::strerror(closeFailed));
+        *closeError = KVFileDoor::reasonText(closeFailed);
     if (fd >= 0)
         ::close(fd);
     // Anything else (nothing there, a link, no file, a drive's refusal) is the database
