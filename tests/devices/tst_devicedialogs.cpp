@@ -5,6 +5,7 @@
 #include "KVDefaultPasswordChange.h"
 #include "KVDeviceInput.h"
 #include "ValueInput.h"
+#include "ValueRules.h"
 #include "KVPageRegistry.h"
 #include "LanguageTable.h"
 #include "NumberText.h"
@@ -393,6 +394,75 @@ private slots:
         QVERIFY(env.devices()->isAddressTaken(-1, storedAddress, 80));
         QVERIFY(env.devices()->isNameOrDeviceIdTaken(-1, QStringLiteral(" ") + storedName,
                                                      true));
+    }
+
+    // The user and the password go to the device as typed: NUL or another control character
+    // in either is refused at its field, in the text rule's words, in the add, edit and batch
+    // forms alike; any other text is handed over as it stands.
+    void userAndPasswordRefuseControlCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("NUL") << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") << true;
+        QTest::newRow("NUL at the end") << QStringLiteral("admin") + QChar(0) << true;
+        QTest::newRow("tab") << QStringLiteral("ad\tmin") << true;
+        QTest::newRow("line feed") << QStringLiteral("admin\n") << true;
+        QTest::newRow("escape") << QStringLiteral("\x1b[2J") << true;
+        QTest::newRow("DEL") << QStringLiteral("a\x7f") << true;
+        QTest::newRow("C1 control") << QStringLiteral("a") + QChar(0x9B) << true;
+        QTest::newRow("spaces kept") << QStringLiteral(" ad min ") << false;
+        QTest::newRow("letters of two writings") << QStringLiteral("\u05D0b\u0645") << false;
+    }
+
+    void userAndPasswordRefuseControlCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        DevicesTestEnv env;
+        auto *gate = new KVDevice;
+        gate->Name = "Gate";
+        gate->Address = "10.0.0.1";
+        gate->Port = 80;
+        gate->User = "admin";
+        QCOMPARE(env.devices()->addDevice(gate, false), 0);
+        const QList<QPair<const char *, std::function<Widget_Device_Add *()>>> forms = {
+            {"add", [] { return new Widget_Device_Add(nullptr); }},
+            {"edit", [gate] { return new Widget_Device_Add(gate); }},
+            {"batch", [] { return new Widget_Device_Add(nullptr, nullptr, 1); }},
+        };
+        for (const auto &form : forms) {
+            for (const char *field : {"user", "password"}) {
+                const QByteArray at = QByteArray(form.first) + ' ' + field;
+                std::unique_ptr<Widget_Device_Add> dialog(form.second());
+                dialog->show();
+                if (!dialog->nameEdit()->isReadOnly() && dialog->nameEdit()->text().isEmpty()) {
+                    dialog->nameEdit()->setText("New");
+                    dialog->addressEdit()->setText("10.0.0.9");
+                    dialog->portEdit()->setText("80");
+                }
+                dialog->userEdit()->setText("admin");
+                dialog->passwordEdit()->setText("secret");
+                QLineEdit *edit = qstrcmp(field, "user") == 0 ? dialog->userEdit()
+                                                              : dialog->passwordEdit();
+                // Pasted, as the operator puts such a text in.
+                edit->selectAll();
+                edit->setFocus();
+                edit->insert(text);
+                QCOMPARE(edit->text(), text);
+                std::unique_ptr<KVDevice> d = accept(*dialog);
+                if (!refused) {
+                    QVERIFY2(d, at);
+                    QCOMPARE(qstrcmp(field, "user") == 0 ? d->User : d->Password, text);
+                    continue;
+                }
+                QVERIFY2(!d, at);
+                QCOMPARE(dialog->lastErrorTextId(), int(ValueRules::ControlText));
+                const FieldHint *hint = FieldHint::shownIn(dialog.get());
+                QVERIFY2(hint && hint->field() == edit, at);
+                QCOMPARE(hint->text(), ValueInput::reasonText(ValueRules::ControlText));
+                QCOMPARE(dialog->focusWidget(), edit);
+            }
+        }
     }
 
     // Hostile port texts: refused at the port field with the range, nothing added; a port of

@@ -85,6 +85,12 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
         return {PortField, ValueRules::PortText, ValueInput::reasonText(ValueRules::PortText)};
     if (user.isEmpty())
         return {UserField, 964};
+    // The user and the password go to the device as typed: what its fields cannot keep is
+    // refused here, as at every input whose text reaches a device.
+    if (const int bad = ValueRules::controlRefusal(user))
+        return {UserField, bad, ValueInput::reasonText(bad)};
+    if (const int bad = ValueRules::controlRefusal(password))
+        return {PasswordField, bad, ValueInput::reasonText(bad)};
     return {};
 }
 

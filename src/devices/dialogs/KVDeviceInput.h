@@ -11,7 +11,7 @@ class KVDevicesModel;
 class KVDeviceInput
 {
 public:
-    enum Field { NoField, NameField, AddressField, PortField, UserField };
+    enum Field { NoField, NameField, AddressField, PortField, UserField, PasswordField };
 
     struct Failure
     {

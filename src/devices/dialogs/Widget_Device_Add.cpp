@@ -193,6 +193,7 @@ QLineEdit *Widget_Device_Add::fieldOf(KVDeviceInput::Field field) const
     case KVDeviceInput::AddressField: return m_pAddress;
     case KVDeviceInput::PortField: return m_pPort;
     case KVDeviceInput::UserField: return m_pUser;
+    case KVDeviceInput::PasswordField: return m_pPassword;
     default: return nullptr;
     }
 }
