@@ -15,6 +15,7 @@
 #include "KVTreeServices.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "NameRules.h"
 #include "QIndicatorLineDelegate.h"
 
 #include <QDataStream>
@@ -30,11 +31,15 @@
 
 namespace {
 
-// Why a group cannot take a name: another group has it (a group's own name counts as taken).
-KVRegistryNotices::NameRefusal takenGroupName(const KVGroupsModel *model)
+// Why the node (none: a new group) cannot take a name, asked while the name dialog is open.
+// A node gone meanwhile refuses nothing here: its rename is dropped once the dialog ends.
+KVRegistryNotices::NameRefusal treeNameRefusal(const KVGroupsModel *model,
+                                               const QPersistentModelIndex &node, bool fresh)
 {
-    return [model](const QString &typed) {
-        return model->groupNameExists(typed) ? getText(475) : QString();
+    return [model, node, fresh](const QString &typed) {
+        if (!fresh && !node.isValid())
+            return QString();
+        return model->nameRefusal(fresh ? nullptr : KVGroupsModel::nodeFromIndex(node), typed);
     };
 }
 
@@ -172,7 +177,8 @@ void GroupView::addGroup()
     if (!m_pModel)
         return;
     QString name;
-    if (!KVRegistryNotices::askName(159, QString(), &name, takenGroupName(m_pModel)))
+    if (!KVRegistryNotices::askName(159, QString(), &name,
+                                    treeNameRefusal(m_pModel, QPersistentModelIndex(), true)))
         return;
     if (KVGroup *group = m_pModel->addGroup(name))
         setCurrentIndex(m_pModel->indexOfGroup(group));
@@ -189,11 +195,8 @@ void GroupView::modifyItem(QModelIndex index)
         return;
     QPersistentModelIndex kept(index);
     QString name;
-    // A group's new name must be free, as a new group's is.
-    const bool group = qobject_cast<KVGroup *>(KVGroupsModel::nodeFromIndex(index)) != nullptr;
-    const KVRegistryNotices::NameRefusal taken =
-        group ? takenGroupName(m_pModel) : KVRegistryNotices::NameRefusal();
-    if (!KVRegistryNotices::askName(1628, index.data(Qt::DisplayRole).toString(), &name, taken))
+    if (!KVRegistryNotices::askName(1628, index.data(Qt::DisplayRole).toString(), &name,
+                                    treeNameRefusal(m_pModel, kept, false)))
         return;
     if (!kept.isValid())
         return;
@@ -201,6 +204,8 @@ void GroupView::modifyItem(QModelIndex index)
     const int result = m_pModel->renameItem(kept, name);
     if (!gd || result != 0)
         return;
+    // The device keeps its name as the tree does: as the rule of names stores it.
+    name = NameRules::stored(name);
     KVDevicesModel *devices = KVDevicesModel::current();
     KVDevice *device = devices ? devices->deviceById(gd->DeviceID) : nullptr;
     if (!device)

@@ -21,6 +21,7 @@
 #include "KVRegistryNotices.h"
 #include "KVTreeServices.h"
 #include "LanguageTable.h"
+#include "NameRules.h"
 #include "Model_ServiceLocator.h"
 #include "SqlConnection.h"
 
@@ -795,8 +796,10 @@ QModelIndex KVGroupsModel::childIndex(const QModelIndex &index, int row) const
 
 bool KVGroupsModel::groupNameExists(const QString &name) const
 {
-    return std::any_of(m_groups.begin(), m_groups.end(),
-                       [&name](const KVGroup *g) { return g->Name == name; });
+    // Names the operator cannot tell apart are one name.
+    return std::any_of(m_groups.begin(), m_groups.end(), [&name](const KVGroup *g) {
+        return NameRules::sameName(g->Name, name);
+    });
 }
 
 void KVGroupsModel::refreshAllGroups()

@@ -99,8 +99,14 @@ public:
     bool dropAbove() const { return m_dropAbove; }
 
     // ---- editing
-    KVGroup *addGroup(const QString &name);
-    int renameItem(const QModelIndex &index, const QString &name);
+    // Why the node (a group, a group device, a channel; none: a new group) cannot take the
+    // name, empty when it can: the rule of its kind of name (NameRules: a group's, its
+    // device's, a channel's), then a name another beside it holds. The one judge of a name
+    // the tree's dialog asks, and addGroup and renameItem apply (a refusal as a toast); they
+    // keep the name as the rule stores it.
+    QString nameRefusal(const KVModel_Base *node, const QString &typed) const;
+    KVGroup *addGroup(const QString &typed);
+    int renameItem(const QModelIndex &index, const QString &typed);
     int removeItem(const QModelIndex &index);
     int moveItem(const QModelIndex &source, const QModelIndex &target, bool above);
     void sortGroups();

@@ -22,7 +22,9 @@
 #include "KVTreeServices.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "NameRules.h"
 #include "SqlConnection.h"
+#include "ValueInput.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -31,12 +33,52 @@
 
 // ---------------------------------------------------------------- editing
 
-KVGroup *KVGroupsModel::addGroup(const QString &name)
+QString KVGroupsModel::nameRefusal(const KVModel_Base *node, const QString &typed) const
 {
-    if (groupNameExists(name)) {
-        KVRegistryNotices::showTextId(475);
+    const auto *gd = qobject_cast<const KVGroupDevice *>(node);
+    const auto *ch = qobject_cast<const KVGroupChannel *>(node);
+    const int limit = gd ? NameRules::DeviceNameLimit
+        : ch             ? NameRules::ChannelNameLimit
+                         : NameRules::GroupNameLimit;
+    const QString name = NameRules::stored(typed);
+    if (name.isEmpty())
+        return getText(gd ? 958 : NameRules::EmptyText);
+    if (const int bad = NameRules::refusal(name, limit))
+        return ValueInput::nameReason(bad, limit);
+    if (gd) {
+        // A group device's name is its device's: free in its group and in the registry.
+        if (const KVGroup *g = gd->group()) {
+            for (const KVGroupDevice *other : g->groupDevices()) {
+                if (other != gd && NameRules::sameName(other->Name, name))
+                    return getText(488);
+            }
+        }
+        const KVDevicesModel *devices = KVDevicesModel::current();
+        if (!gd->m_isVirtual && devices
+            && devices->isNameOrDeviceIdTaken(gd->DeviceID, name, true))
+            return getText(959);
+        return QString();
+    }
+    if (ch) {
+        if (const KVGroupDevice *owner = ch->groupDevice()) {
+            for (const KVGroupChannel *other : owner->groupChannels()) {
+                if (other != ch && NameRules::sameName(other->Name, name))
+                    return getText(586);
+            }
+        }
+        return QString();
+    }
+    // A group's own name counts as taken, as another group's does.
+    return groupNameExists(name) ? getText(475) : QString();
+}
+
+KVGroup *KVGroupsModel::addGroup(const QString &typed)
+{
+    if (const QString refusal = nameRefusal(nullptr, typed); !refusal.isEmpty()) {
+        KVRegistryNotices::showText(refusal);
         return nullptr;
     }
+    const QString name = NameRules::stored(typed);
     auto *group = new KVGroup(name, quint16(m_groups.size()));
     KVGroupTable table;
     if (!table.insertGroup(group)) {
@@ -53,18 +95,25 @@ KVGroup *KVGroupsModel::addGroup(const QString &name)
     return group;
 }
 
-int KVGroupsModel::renameItem(const QModelIndex &index, const QString &name)
+int KVGroupsModel::renameItem(const QModelIndex &index, const QString &typed)
 {
     KVModel_Base *node = nodeFromIndex(index);
     if (!node) {
         KVRegistryNotices::showTextId(486);
         return -2;
     }
-    if (auto *g = qobject_cast<KVGroup *>(node)) {
-        if (groupNameExists(name)) {
-            KVRegistryNotices::showTextId(475);
-            return -1;
-        }
+    auto *g = qobject_cast<KVGroup *>(node);
+    auto *gd = qobject_cast<KVGroupDevice *>(node);
+    auto *ch = qobject_cast<KVGroupChannel *>(node);
+    if (!g && !gd && !ch)
+        return -3;
+    // Every name of the tree by the rule of its kind of name, kept as the rule stores it.
+    if (const QString refusal = nameRefusal(node, typed); !refusal.isEmpty()) {
+        KVRegistryNotices::showText(refusal);
+        return -1;
+    }
+    const QString name = NameRules::stored(typed);
+    if (g) {
         const QString old = g->Name;
         g->Name = name;
         KVGroupTable table;
@@ -80,16 +129,7 @@ int KVGroupsModel::renameItem(const QModelIndex &index, const QString &name)
         KVRegistryNotices::groupModified(g);
         return 0;
     }
-    if (auto *gd = qobject_cast<KVGroupDevice *>(node)) {
-        KVGroup *g = gd->group();
-        if (g) {
-            for (const KVGroupDevice *other : g->groupDevices()) {
-                if (other != gd && other->Name == name) {
-                    KVRegistryNotices::showTextId(488);
-                    return -1;
-                }
-            }
-        }
+    if (gd) {
         if (gd->m_isVirtual) {
             // The sweep passes over group devices of virtual devices, which would leave the
             // operator's new name unapplied; such a node is renamed on its own.
@@ -97,28 +137,18 @@ int KVGroupsModel::renameItem(const QModelIndex &index, const QString &name)
         }
         return renameSweep(gd->DeviceID, name);
     }
-    if (auto *ch = qobject_cast<KVGroupChannel *>(node)) {
-        KVGroupDevice *gd = ch->groupDevice();
-        if (gd) {
-            for (const KVGroupChannel *other : gd->groupChannels()) {
-                if (other != ch && other->Name == name)
-                    return -1;
-            }
-        }
-        const QString old = ch->Name;
-        ch->Name = name;
-        KVGroupChannelTable table;
-        if (!table.updateChannel(ch)) {
-            ch->Name = old;
-            refreshNode(ch);
-            return -1;
-        }
+    const QString old = ch->Name;
+    ch->Name = name;
+    KVGroupChannelTable table;
+    if (!table.updateChannel(ch)) {
+        ch->Name = old;
         refreshNode(ch);
-        KVRegistryNotices::channelModified(ch);
-        emit modifyItemRequest(OBJECT_CHANNEL, ch->ID, name);
-        return 0;
+        return -1;
     }
-    return -3;
+    refreshNode(ch);
+    KVRegistryNotices::channelModified(ch);
+    emit modifyItemRequest(OBJECT_CHANNEL, ch->ID, name);
+    return 0;
 }
 
 QString KVGroupsModel::channelName(int textId, const QString &deviceName, int number) const

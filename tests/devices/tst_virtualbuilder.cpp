@@ -11,6 +11,7 @@
 #include "Widget_Wizard_ImportGroup.h"
 
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTreeWidget>
 
@@ -199,6 +200,65 @@ private slots:
         KVRegistryNotices::setNameHandler(nullptr);
         QVERIFY(!v->m_renameMark);
         QVERIFY(v->m_pendingName.isEmpty());
+    }
+
+    // A virtual device's name is a device's name: the same rule refuses it with its reason, a
+    // name another holds is taken without the white space or invisible characters that tell
+    // them apart, and the list keeps it trimmed.
+    void virtualNamesFollowTheNameRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("NUL") << QStringLiteral("Ya") + QChar(0) + QStringLiteral("rd")
+                             << getText(5530) << "";
+        QTest::newRow("tab inside") << "Ya\trd" << getText(5530) << "";
+        QTest::newRow("direction mark") << QStringLiteral("\u202EYard") << getText(5531) << "";
+        QTest::newRow("half a character") << QStringLiteral("Yard") + QChar(0xDE00)
+                                          << getText(5532) << "";
+        QTest::newRow("5,000 characters") << QString(5000, QLatin1Char('y'))
+                                          << getText(5533).arg(64) << "";
+        QTest::newRow("blank") << "  " << getText(958) << "";
+        QTest::newRow("taken with spaces") << " Hall " << getText(586) << "";
+        QTest::newRow("taken with a space inside") << "Ha ll" << getText(586) << "";
+        QTest::newRow("spaces around") << "  Yard " << "" << "Yard";
+        QTest::newRow("64 emoji") << QStringLiteral("\U0001F600").repeated(64) << ""
+                                  << QStringLiteral("\U0001F600").repeated(64);
+    }
+
+    void virtualNamesFollowTheNameRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        QFETCH(QString, kept);
+        DevicesTestEnv env;
+        KVDevice *src = source(env, "Src", "10.8.0.1", 4);
+        KVDevice *v = registerVirtual(env, "Hall", src, 2);
+        QVERIFY(v);
+        KVRegistryNotices::setNameHandler([typed](int, const QString &, QString *name) {
+            *name = typed;
+            return true;
+        });
+        const auto guard = qScopeGuard([] { KVRegistryNotices::setNameHandler(nullptr); });
+        Widget_Device_Add_Virtual builder;
+        KVVirtualDeviceTree *tree = builder.virtualTree();
+        const qsizetype toasts = env.toasts.size();
+        builder.addButton()->click();
+        if (!reason.isEmpty()) {
+            QCOMPARE(env.lastToast(), reason);
+            QCOMPARE(tree->topLevelItemCount(), 1);
+        } else {
+            QCOMPARE(env.toasts.size(), toasts);
+            QCOMPARE(tree->topLevelItemCount(), 2);
+            QCOMPARE(tree->currentItem()->text(0), kept);
+        }
+        // A rename of the registered one by the same rule; a name taken now is the new one's.
+        tree->setCurrentItem(tree->topLevelItem(0));
+        builder.modifyButton()->click();
+        QCOMPARE(env.lastToast(), reason.isEmpty() ? getText(586) : reason);
+        QVERIFY(!v->m_renameMark);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("Hall"));
+        builder.cancelButton()->click();
     }
 
     void cancelLeavesRegisteredDevicesUnmarked()

@@ -7,6 +7,8 @@
 #include "KVVirtualChannel.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "NameRules.h"
+#include "ValueInput.h"
 
 namespace {
 constexpr int Capacity = 64;
@@ -135,21 +137,42 @@ KVDevice *KVVirtualDeviceTree::registeredOf(const QTreeWidgetItem *deviceItem) c
 bool KVVirtualDeviceTree::nameTaken(const QString &name) const
 {
     for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (topLevelItem(i)->text(0) == name)
+        if (NameRules::sameName(topLevelItem(i)->text(0), name))
             return true;
     }
     return false;
 }
 
+QString KVVirtualDeviceTree::nameRefusal(const QString &typed) const
+{
+    const QString name = NameRules::stored(typed);
+    if (name.isEmpty())
+        return getText(958);
+    if (const int bad = NameRules::refusal(name, NameRules::DeviceNameLimit))
+        return ValueInput::nameReason(bad, NameRules::DeviceNameLimit);
+    return nameTaken(name) ? getText(586) : QString();
+}
+
+bool KVVirtualDeviceTree::askDeviceName(int titleId, const QString &initial,
+                                        QString *name) const
+{
+    const auto refusal = [this](const QString &typed) { return nameRefusal(typed); };
+    if (!KVRegistryNotices::askName(titleId, initial, name, refusal))
+        return false;
+    // An answer given without the dialog (a script) is judged the same.
+    if (const QString why = nameRefusal(*name); !why.isEmpty()) {
+        KVRegistryNotices::showText(why);
+        return false;
+    }
+    *name = NameRules::stored(*name);
+    return true;
+}
+
 void KVVirtualDeviceTree::OnAddDev()
 {
     QString name;
-    if (!KVRegistryNotices::askName(585, QString(), &name))
+    if (!askDeviceName(585, QString(), &name))
         return;
-    if (nameTaken(name)) {
-        KVRegistryNotices::showTextId(586);
-        return;
-    }
     auto *fresh = new KVDevice;
     fresh->IsVirtualDevice = true;
     fresh->Name = name;
@@ -162,13 +185,9 @@ void KVVirtualDeviceTree::OnModify()
     if (!item || item->parent())
         return;
     QString name;
-    if (!KVRegistryNotices::askName(587, item->text(0), &name))
+    // Also the item's own name is taken: an unchanged name is no rename.
+    if (!askDeviceName(587, item->text(0), &name))
         return;
-    // Also the item's own name: an unchanged name is no rename.
-    if (nameTaken(name)) {
-        KVRegistryNotices::showTextId(586);
-        return;
-    }
     if (KVDevice *registered = registeredOf(item)) {
         registered->m_pendingName = name;
         registered->m_renameMark = true;

@@ -40,6 +40,11 @@ private:
                         bool connected);
     KVDevice *registeredOf(const QTreeWidgetItem *deviceItem) const;
     bool nameTaken(const QString &name) const;
+    // Why a virtual device cannot take the name (empty when it can): the rule of a device's
+    // name, then a name another device of the list holds (its own counts as taken).
+    QString nameRefusal(const QString &typed) const;
+    // Asks for a name judged by nameRefusal; false on Cancel or a refused answer (said).
+    bool askDeviceName(int titleId, const QString &initial, QString *name) const;
     void removeDevice(QTreeWidgetItem *deviceItem);
     void markForDeletion(KVDevice *registered);
 

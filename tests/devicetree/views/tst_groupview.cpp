@@ -11,6 +11,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "KVSimFleet.h"
+#include "NameRules.h"
 #include "QKVAdapter.h"
 #include "Widget_Device_Group_Input.h"
 
@@ -115,6 +116,37 @@ struct ViewFixture
     KVGroupsModel *model = nullptr;
     DragView *view = nullptr;
 };
+
+// What the name dialog did with a name set into it and Yes: whether it stayed open, with the
+// hint at its field. One that stays is cancelled.
+struct NameAnswer
+{
+    bool stayed = false;
+    QString hint;
+};
+
+void answerNameDialog(NameAnswer *seen, const QString &name)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        auto *frame = qobject_cast<Dialog_Base *>(QApplication::activeModalWidget());
+        auto *input = frame ? qobject_cast<Widget_Device_Group_Input *>(frame->contentWidget())
+                            : nullptr;
+        if (!input || !frame->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        input->nameEdit()->setText(name);
+        QTest::mouseClick(input->yesButton(), Qt::LeftButton);
+        seen->stayed = frame->isVisible();
+        const FieldHint *hint = FieldHint::shownIn(frame);
+        seen->hint = hint && hint->isVisible() ? hint->text() : QString();
+        if (seen->stayed)
+            QTest::mouseClick(input->cancelButton(), Qt::LeftButton);
+    });
+    timer->start();
+}
 
 class TestGroupView : public QObject
 {
@@ -253,6 +285,140 @@ private slots:
         QCOMPARE(renamed.hint, getText(475));
         QCOMPARE(f.env.toasts.size(), toasts);
         QCOMPARE(f.g(0).data().toString(), QStringLiteral("G1 east"));
+    }
+
+    // Every name of the tree the operator gives (a new group's, a group's, a device's through
+    // its node, a channel's) is judged by the rule of names in the dialog: refused at its field
+    // with the rule's reason, or kept as the tree then shows it, trimmed, in the database too.
+    void namesOfTheTreeFollowTheNameRule_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("verdict"); // a NameRules text id, -1: taken, 0: kept
+        const QString nul = QStringLiteral("ab") + QChar(0) + QStringLiteral("cd");
+        QTest::newRow("NUL") << nul << int(NameRules::ControlText);
+        QTest::newRow("tab inside") << QStringLiteral("a\tb") << int(NameRules::ControlText);
+        QTest::newRow("line feed") << QStringLiteral("a\nb") << int(NameRules::ControlText);
+        QTest::newRow("DEL") << QStringLiteral("a\x7f") << int(NameRules::ControlText);
+        QTest::newRow("C1 control") << QStringLiteral("a") + QChar(0x85) + QStringLiteral("b")
+                                    << int(NameRules::ControlText);
+        QTest::newRow("direction mark") << QStringLiteral("\u202Etoor")
+                                        << int(NameRules::InvisibleText);
+        QTest::newRow("zero width") << QStringLiteral("ro\u200Bot")
+                                    << int(NameRules::InvisibleText);
+        QTest::newRow("half a character") << QStringLiteral("ab") + QChar(0xD83D)
+                                          << int(NameRules::BrokenText);
+        QTest::newRow("5,000 characters") << QString(5000, QLatin1Char('x'))
+                                          << int(NameRules::TooLongText);
+        QTest::newRow("one over the limit") << QStringLiteral("<limit+1>")
+                                            << int(NameRules::TooLongText);
+        QTest::newRow("emoji at the limit") << QStringLiteral("<limit>") << 0;
+        QTest::newRow("blank") << QStringLiteral("   ") << int(NameRules::EmptyText);
+        QTest::newRow("a sibling's with a space before") << QStringLiteral(" <sibling>") << -1;
+        QTest::newRow("a sibling's with a tab after") << QStringLiteral("<sibling>\t") << -1;
+        QTest::newRow("spaces around") << QStringLiteral("  Yard  ") << 0;
+    }
+
+    void namesOfTheTreeFollowTheNameRule()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, verdict);
+        struct Kind
+        {
+            const char *what;
+            int limit;
+            int takenText;
+            int emptyText;
+        };
+        const Kind kinds[] = {{"new group", NameRules::GroupNameLimit, 475, NameRules::EmptyText},
+                              {"group", NameRules::GroupNameLimit, 475, NameRules::EmptyText},
+                              {"device", NameRules::DeviceNameLimit, 488, 958},
+                              {"channel", NameRules::ChannelNameLimit, 586,
+                               NameRules::EmptyText}};
+        for (const Kind &kind : kinds) {
+            const QByteArray what(kind.what);
+            ViewFixture f;
+            KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
+            const auto guard = qScopeGuard([] { KVRegistryNotices::setNameHandler(nullptr); });
+            QModelIndex node;
+            QString sibling;
+            QString table;
+            if (what == "group" || what == "new group") {
+                node = what == "group" ? f.g(0) : QModelIndex();
+                sibling = f.g(1).data().toString();
+                table = QStringLiteral("TGroup");
+            } else if (what == "device") {
+                node = f.gd(0, 0);
+                sibling = f.gd(0, 1).data().toString();
+                table = QStringLiteral("TGroupDevice");
+            } else {
+                node = f.ch(0, 0, 0);
+                sibling = f.ch(0, 0, 1).data().toString();
+                table = QStringLiteral("TGroupChannel");
+            }
+            QString name = typed;
+            name.replace(QStringLiteral("<sibling>"), sibling);
+            if (typed == QStringLiteral("<limit>") || typed == QStringLiteral("<limit+1>")) {
+                name.clear();
+                const int count = kind.limit + (typed == QStringLiteral("<limit>") ? 0 : 1);
+                for (int k = 0; k < count; ++k)
+                    name += QStringLiteral("\U0001F600");
+            }
+            const QString before = node.isValid() ? node.data().toString() : QString();
+            const int groups = f.model->rowCount();
+            const qsizetype toasts = f.env.toasts.size();
+            NameAnswer seen;
+            answerNameDialog(&seen, name);
+            if (what == "new group")
+                f.view->addGroup();
+            else
+                f.view->modifyItem(node);
+            const QModelIndex shown = what == "new group" ? f.g(groups) : node;
+            if (verdict != 0) {
+                const int id = verdict == -1 ? kind.takenText
+                    : verdict == NameRules::EmptyText ? kind.emptyText
+                                                      : verdict;
+                const QString reason = verdict == NameRules::TooLongText
+                    ? getText(id).arg(kind.limit)
+                    : getText(id);
+                QVERIFY2(seen.stayed, what);
+                QCOMPARE(seen.hint, reason);
+                QCOMPARE(f.model->rowCount(), groups);
+                if (node.isValid())
+                    QCOMPARE(node.data().toString(), before);
+                QCOMPARE(f.env.toasts.size(), toasts);
+                continue;
+            }
+            QVERIFY2(!seen.stayed, what);
+            const QString stored = name.trimmed();
+            QVERIFY2(shown.isValid(), what);
+            QCOMPARE(shown.data().toString(), stored);
+            QCOMPARE(RegistryTestEnv::scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE "
+                                                            "Name = '%2'")
+                                                 .arg(table, stored))
+                         .toInt(),
+                     1);
+            if (what == "device")
+                QCOMPARE(f.devices->deviceAt(0)->Name, stored);
+        }
+    }
+
+    // A device's node takes no name another device of the registry holds, in whatever group.
+    void aDeviceNodeTakesNoNameOfAnotherDevice()
+    {
+        ViewFixture f;
+        auto *other = new KVDevice;
+        other->Name = QStringLiteral("Gate");
+        other->Address = QStringLiteral("10.0.0.9");
+        other->Port = 80;
+        QCOMPARE(f.devices->addDevice(other, false), 0);
+        KVRegistryNotices::setNameHandler(&Widget_Device_Group_Input::ask);
+        const auto guard = qScopeGuard([] { KVRegistryNotices::setNameHandler(nullptr); });
+        NameAnswer seen;
+        answerNameDialog(&seen, QStringLiteral("Ga te"));
+        f.view->modifyItem(f.gd(0, 0));
+        QVERIFY(seen.stayed);
+        QCOMPARE(seen.hint, getText(959));
+        QCOMPARE(f.devices->deviceAt(0)->Name, QStringLiteral("A"));
     }
 
     void deletingAsksAboutChannelsInUse()
