@@ -1,5 +1,6 @@
 #include "ValueRules.h"
 #include "FieldHint.h"
+#include "LanguageTable.h"
 #include "CloudEmailPage.h"
 #include "CloudStoragePage.h"
 #include "ComboBox.h"
@@ -280,6 +281,10 @@ private:
 
 void tst_InputSaves::initTestCase()
 {
+    // The words the operator reads: a refusal at a field is checked by what its hint and the
+    // status line say, and with no language loaded every reason reads empty.
+    loadLanguage(QStringLiteral(VEXA_PROGRAM_DIR "/Language/ENU.xml"));
+    QVERIFY(!getText(ValueRules::SubnetText).isEmpty());
     QVERIFY(m_fleet.start());
 }
 
@@ -571,10 +576,13 @@ void tst_InputSaves::sweepPage(int index, Coverage *coverage, QStringList *probl
         const qsizetype asked = m_fleet.fixture.questions.size();
         const RuleRefusal ruled = refusedByRule(page);
         save();
+        // A refusal at the field says its reason twice: in the hint at the field and in the
+        // status line, in the same words.
         const FieldHint *hint = FieldHint::shownIn(page->window());
         const bool refused = !ruled.why.isEmpty()
             && (ruled.titleId == 0
                     ? m_fleet.fixture.questions.size() == asked && hint
+                        && !hint->text().isEmpty() && m_frame->statusText() == hint->text()
                     : m_fleet.fixture.questions.size() > asked
                         && m_fleet.fixture.questions.last().titleId == ruled.titleId);
         ++coverage->reached;
