@@ -31,6 +31,16 @@ int accountQueries(const KVSimFleet *fleet)
     return count;
 }
 
+// A recorder logged in and due for its default password's change; null if it never logged in.
+KVDevice *dueForChange(DevicesTestEnv &env, const QString &name)
+{
+    env.addSim(KVSimDevice::Dvr4, name, "192.168.77.41");
+    KVDevice *device = env.registerDevice(name, "192.168.77.41");
+    if (!QTest::qWaitFor([device] { return device->status() == KVDevice::LoggedIn; }))
+        return nullptr;
+    device->m_needChangePassword = 1;
+    return device;
+}
 } // namespace
 
 // A device's default password changed at the client: what is checked before the device is
@@ -128,10 +138,8 @@ private slots:
         QFETCH(bool, typed);
         DevicesTestEnv env;
         const QString name = "Gate DVR";
-        env.addSim(KVSimDevice::Dvr4, name, "192.168.77.41");
-        KVDevice *device = env.registerDevice(name, "192.168.77.41");
-        QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
-        device->m_needChangePassword = 1;
+        KVDevice *device = dueForChange(env, name);
+        QVERIFY(device);
         const int queriesBefore = accountQueries(env.fleet);
         int refusal = 0;
         onNextDialog([&refusal, typed](Dialog_Base *frame) {
@@ -176,10 +184,8 @@ private slots:
     {
         DevicesTestEnv env;
         const QString name = "Gate DVR";
-        env.addSim(KVSimDevice::Dvr4, name, "192.168.77.41");
-        KVDevice *device = env.registerDevice(name, "192.168.77.41");
-        QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
-        device->m_needChangePassword = 1;
+        KVDevice *device = dueForChange(env, name);
+        QVERIFY(device);
         const int queriesBefore = accountQueries(env.fleet);
         int refusal = 0;
         onNextDialog([&refusal](Dialog_Base *frame) {
