@@ -30,6 +30,7 @@
 #include "KVRegistryNotices.h"
 #include "KVSimFleet.h"
 #include "KVUser.h"
+#include "HeapRelease.h"
 #include "Model_ServiceLocator.h"
 #include "PictureFiles.h"
 #include "QKVAdapter.h"
@@ -37,15 +38,13 @@
 #include "Widget_Log.h"
 #include "Widget_Menu_OpenPicture.h"
 #include "KvFileComboBox.h"
+#include "LogLinesModel.h"
+#include "LogLinesView.h"
 #include "RecordFileWriter.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenVideo.h"
 #include "Widget_Wizard_ImportGroup.h"
 #include "widget_Emap.h"
-
-#include <QPlainTextEdit>
-#include <QTextDocument>
-#include <QTextEdit>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,6 +53,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -369,36 +369,37 @@ int logViewer(qint64 bytes, int lines, const QString &kind, const QString &size)
     QCoreApplication::processEvents();
     const double beforeOpen = BenchResident::megabytes();
     double open = 0;
+    int released = 0;
     {
         Widget_Menu_OpenLog viewer;
         Watch watch(&viewer, QSize(788, 560));
+        bool shown = false;
+        QObject::connect(&viewer, &Widget_Menu_OpenLog::textShown, [&shown] { shown = true; });
         viewer.fileCombo()->addItem(path);
-        // Shown once every character is in the document (the viewer may add line ends of its
-        // own).
-        QElapsedTimer after;
-        after.start();
-        const auto shown = [&viewer] {
-            const QTextDocument *document = viewer.textEdit()->document();
-            // Each line's end counts as a character.
-            return document->characterCount() - document->blockCount();
-        };
-        while (shown() < characters && after.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loopUntil([&shown] { return shown; });
+        // Drawn on screen at the top and at the end.
+        QCoreApplication::processEvents();
+        QScrollBar *rows = viewer.textView()->verticalScrollBar();
+        rows->setValue(rows->maximum());
         QCoreApplication::processEvents();
         const double seconds = watch.seconds();
         const double longest = watch.block.stop();
         open = BenchResident::megabytes();
-        QString text = viewer.textEdit()->toPlainText();
-        text.remove(QLatin1Char('\n'));
-        if (text.size() != characters || !text.startsWith(QLatin1String("abcdef")))
-            BenchFigure::fail("the viewer shows %lld of %lld characters", qint64(text.size()),
-                              characters);
+        // Counted in place: a copy would stay in the figures.
+        const QString &text = viewer.linesModel()->text();
+        const qint64 held = text.size() - text.count(QLatin1Char('\n'));
+        if (held != characters || !text.startsWith(QLatin1String("abcdef"))
+            || viewer.textView()->firstVisibleRow() == 0)
+            BenchFigure::fail("the viewer shows %lld of %lld characters", held, characters);
         BenchFigure::waitMs(QStringLiteral("longest window stop, log viewer, %1").arg(kind),
                             longest);
         BenchFigure::print(QStringLiteral("log viewer, %1, until all is shown").arg(kind),
                            seconds, "s", BenchFigure::Kind::Other, 2);
+        released = HeapRelease::releases();
     }
-    QCoreApplication::processEvents();
+    // The text goes back off the window's thread: closed once its release is done.
+    if (!loopUntil([released] { return HeapRelease::releases() > released; }))
+        BenchFigure::fail("the log's text was not released when the viewer closed");
     const double closed = BenchResident::megabytes();
     BenchFigure::print(QStringLiteral("log viewer, %1, before opening").arg(size), beforeOpen,
                        "MB", BenchFigure::Kind::Other, 1);
