@@ -30,6 +30,7 @@
 #include "KVRegistryNotices.h"
 #include "KVSimFleet.h"
 #include "KVUser.h"
+#include "HeapRelease.h"
 #include "Model_ServiceLocator.h"
 #include "PictureFiles.h"
 #include "QKVAdapter.h"
@@ -37,15 +38,13 @@
 #include "Widget_Log.h"
 #include "Widget_Menu_OpenPicture.h"
 #include "KvFileComboBox.h"
+#include "LogLinesModel.h"
+#include "LogLinesView.h"
 #include "RecordFileWriter.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenVideo.h"
 #include "Widget_Wizard_ImportGroup.h"
 #include "widget_Emap.h"
-
-#include <QPlainTextEdit>
-#include <QTextDocument>
-#include <QTextEdit>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,6 +53,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -313,6 +313,9 @@ int emapPictureLarge()
     const bool added = grid->thumbnails().size() == before + 1;
     if (!settled || (!added && notices.isEmpty()))
         BenchFigure::fail("the map was neither added nor refused with a notice");
+    return 0;
+}
+
 // Open Video with a recording cut off by a crash: its head, a few seconds of video and no index,
 // then a hole up to 1 GB.
 int openVideo()
@@ -344,8 +347,10 @@ int openVideo()
     return 0;
 }
 
-// The log viewer with a file of `lines` lines making `bytes` bytes in all.
-int logViewer(qint64 bytes, int lines, const QString &kind)
+// The log viewer with a file of `lines` lines making `bytes` bytes in all; `size` names the file
+// in the memory figures: the process's resident memory before the viewer opens, with the file
+// shown, and what it still holds once the viewer closed.
+int logViewer(qint64 bytes, int lines, const QString &kind, const QString &size)
 {
     QTemporaryDir home;
     const QString path = home.filePath(QStringLiteral("client.log"));
@@ -361,30 +366,47 @@ int logViewer(qint64 bytes, int lines, const QString &kind)
         file.write(line);
     file.close();
     const qint64 characters = (lineBytes - 1) * lines;
-    Widget_Menu_OpenLog viewer;
-    Watch watch(&viewer, QSize(788, 560));
-    viewer.fileCombo()->addItem(path);
-    // Shown once every character is in the document (the viewer may add line ends of its own).
-    QElapsedTimer after;
-    after.start();
-    const auto shown = [&viewer] {
-        const QTextDocument *document = viewer.textEdit()->document();
-        // Each line's end counts as a character.
-        return document->characterCount() - document->blockCount();
-    };
-    while (shown() < characters && after.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     QCoreApplication::processEvents();
-    const double seconds = watch.seconds();
-    const double longest = watch.block.stop();
-    QString text = viewer.textEdit()->toPlainText();
-    text.remove(QLatin1Char('\n'));
-    if (text.size() != characters || !text.startsWith(QLatin1String("abcdef")))
-        BenchFigure::fail("the viewer shows %lld of %lld characters", qint64(text.size()),
-                          characters);
-    BenchFigure::waitMs(QStringLiteral("longest window stop, log viewer, %1").arg(kind), longest);
-    BenchFigure::print(QStringLiteral("log viewer, %1, until all is shown").arg(kind), seconds,
-                       "s", BenchFigure::Kind::Other, 2);
+    const double beforeOpen = BenchResident::megabytes();
+    double open = 0;
+    int released = 0;
+    {
+        Widget_Menu_OpenLog viewer;
+        Watch watch(&viewer, QSize(788, 560));
+        bool shown = false;
+        QObject::connect(&viewer, &Widget_Menu_OpenLog::textShown, [&shown] { shown = true; });
+        viewer.fileCombo()->addItem(path);
+        loopUntil([&shown] { return shown; });
+        // Drawn on screen at the top and at the end.
+        QCoreApplication::processEvents();
+        QScrollBar *rows = viewer.textView()->verticalScrollBar();
+        rows->setValue(rows->maximum());
+        QCoreApplication::processEvents();
+        const double seconds = watch.seconds();
+        const double longest = watch.block.stop();
+        open = BenchResident::megabytes();
+        // Counted in place: a copy would stay in the figures.
+        const QString &text = viewer.linesModel()->text();
+        const qint64 held = text.size() - text.count(QLatin1Char('\n'));
+        if (held != characters || !text.startsWith(QLatin1String("abcdef"))
+            || viewer.textView()->firstVisibleRow() == 0)
+            BenchFigure::fail("the viewer shows %lld of %lld characters", held, characters);
+        BenchFigure::waitMs(QStringLiteral("longest window stop, log viewer, %1").arg(kind),
+                            longest);
+        BenchFigure::print(QStringLiteral("log viewer, %1, until all is shown").arg(kind),
+                           seconds, "s", BenchFigure::Kind::Other, 2);
+        released = HeapRelease::releases();
+    }
+    // The text goes back off the window's thread: closed once its release is done.
+    if (!loopUntil([released] { return HeapRelease::releases() > released; }))
+        BenchFigure::fail("the log's text was not released when the viewer closed");
+    const double closed = BenchResident::megabytes();
+    BenchFigure::print(QStringLiteral("log viewer, %1, before opening").arg(size), beforeOpen,
+                       "MB", BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("log viewer, %1, open").arg(size), open, "MB",
+                       BenchFigure::Kind::Other, 1);
+    BenchFigure::print(QStringLiteral("log viewer, %1, held after close").arg(size),
+                       closed - beforeOpen, "MB", BenchFigure::Kind::Other, 1);
     return 0;
 }
 
@@ -405,9 +427,10 @@ int main(int argc, char **argv)
     if (args.value(1) == QLatin1String("--openvideo"))
         return openVideo();
     if (args.value(1) == QLatin1String("--logline"))
-        return logViewer(1 << 20, 1, QStringLiteral("1 MB line"));
+        return logViewer(1 << 20, 1, QStringLiteral("1 MB line"), QStringLiteral("1 MB"));
     if (args.value(1) == QLatin1String("--loglines"))
-        return logViewer(16 << 20, 160000, QStringLiteral("16 MB of short lines"));
+        return logViewer(16 << 20, 160000, QStringLiteral("16 MB of short lines"),
+                         QStringLiteral("16 MB"));
     int failures = 0;
     for (const char *part : {"--registration", "--backup", "--open-picture", "--emap-picture",
                              "--openvideo", "--logline", "--loglines"}) {

@@ -1,6 +1,7 @@
 #include "LogTextRead.h"
 
 #include "KVWindowThread.h"
+#include "StartupHeap.h"
 
 #include <iconv.h>
 
@@ -26,9 +27,16 @@ void LogTextRead::start()
                                             [this](qint64 done, qint64 total) {
                                                 return tell(done, total);
                                             });
-        if (m_refusal != GuardedFileReader::Refusal::None || isCancelled())
-            return;
-        m_parts = cut(decodeGbk(bytes).toLower());
+        if (m_refusal == GuardedFileReader::Refusal::None && !isCancelled()) {
+            QString text = decodeGbk(bytes);
+            bytes = QByteArray();
+            text = std::move(text).toLower();
+            m_lines = cut(text);
+        }
+        bytes = QByteArray();
+        // The file's bytes and the decoding's buffers were freed on this thread: their pages go
+        // back now rather than stay with the process while the viewer is open.
+        StartupHeap::giveBack();
     });
 }
 
@@ -44,11 +52,11 @@ QString LogTextRead::decodeGbk(const QByteArray &bytes)
     iconv_t cd = iconv_open("UTF-8", "GBK");
     if (cd == iconv_t(-1))
         return QString::fromLatin1(bytes);
-    QByteArray in = bytes;
     QByteArray out;
-    out.resize(in.size() * 3 + 16);
-    char *inPtr = in.data();
-    size_t inLeft = size_t(in.size());
+    out.resize(bytes.size() * 3 + 16);
+    // Read only: iconv's interface just wants it writable.
+    char *inPtr = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
     char *outPtr = out.data();
     size_t outLeft = size_t(out.size());
     while (inLeft > 0) {
@@ -71,20 +79,40 @@ QString LogTextRead::decodeGbk(const QByteArray &bytes)
     return QString::fromUtf8(out);
 }
 
-QStringList LogTextRead::cut(const QString &text, int pieceChars, int partChars)
+int LogTextRead::columns(QStringView row)
+{
+    int columns = 0;
+    for (const QChar c : row) {
+        const char32_t u = c.unicode();
+        // The low half of a pair adds nothing; the characters drawn two columns wide.
+        if (c.isLowSurrogate())
+            continue;
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF)
+                          || (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF)
+                          || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60)
+                          || (u >= 0xFFE0 && u <= 0xFFE6) || c.isHighSurrogate();
+        columns += wide ? 2 : 1;
+    }
+    return columns;
+}
+
+LogTextRead::Lines LogTextRead::cut(const QString &text, int pieceChars)
 {
     KVWindowThread::offWindowThread("LogTextRead::cut");
     pieceChars = qMax(2, pieceChars);
-    QStringList parts;
-    QString part;
-    part.reserve(qMin<qsizetype>(text.size() + text.size() / pieceChars + 1, partChars + 1));
-    const auto endLine = [&](bool inLine) {
-        if (inLine)
-            part += QLatin1Char('\n');
-        if (part.size() >= partChars) {
-            parts.append(part);
-            part.clear();
-        }
+    Lines lines;
+    if (text.isEmpty())
+        return lines;
+    lines.text.reserve(text.size() + text.size() / pieceChars + 1);
+    lines.starts.reserve(text.count(QLatin1Char('\n')) + text.size() / pieceChars + 1);
+    lines.starts.append(0);
+    const auto addRow = [&](QStringView row) {
+        lines.text += row;
+        lines.widestColumns = qMax(lines.widestColumns, columns(row));
+    };
+    const auto endRow = [&] {
+        lines.text += QLatin1Char('\n');
+        lines.starts.append(quint32(lines.text.size()));
     };
     qsizetype at = 0;
     const qsizetype size = text.size();
@@ -93,22 +121,23 @@ QStringList LogTextRead::cut(const QString &text, int pieceChars, int partChars)
         const bool lastLine = lineEnd < 0;
         if (lastLine)
             lineEnd = size;
-        while (lineEnd - at > pieceChars) {
+        qsizetype rowEnd = lineEnd;
+        if (rowEnd > at && text.at(rowEnd - 1) == QLatin1Char('\r'))
+            --rowEnd;
+        while (rowEnd - at > pieceChars) {
             qsizetype take = pieceChars;
             if (text.at(at + take - 1).isHighSurrogate())
                 --take;
-            part += QStringView(text).mid(at, take);
+            addRow(QStringView(text).mid(at, take));
             at += take;
-            endLine(true);
+            endRow();
         }
-        part += QStringView(text).mid(at, lineEnd - at);
+        addRow(QStringView(text).mid(at, rowEnd - at));
         at = lineEnd;
         if (!lastLine) {
             ++at;
-            endLine(true);
+            endRow();
         }
     }
-    if (!part.isEmpty())
-        parts.append(part);
-    return parts;
+    return lines;
 }

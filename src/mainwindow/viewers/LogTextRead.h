@@ -3,45 +3,57 @@
 #include "FileReadThread.h"
 #include "GuardedFileReader.h"
 
+#include <QList>
 #include <QString>
-#include <QStringList>
+
+#include <utility>
 
 // The text of a log file the operator chose, made ready on a thread of its own: read guarded (a
-// regular file under the viewer's limit), decoded from GBK, in lower case, and cut into what the
-// window lays out in a moment. A line longer than PieceChars goes on over as many lines of that
-// width as it needs, so none of its text lies hidden past the edge and no single line holds the
-// window while it is laid out. The text comes in parts of about PartChars, each ending at a
-// line's end, which the viewer adds one turn of its loop at a time.
+// regular file under the viewer's limit), decoded from GBK, in lower case, and cut into the rows
+// the viewer draws. A line longer than PieceChars goes on over as many rows of that width as it
+// needs, so none of its text lies hidden and no row costs more than a moment to lay out. The
+// rows stay one text, with where each begins: the window's thread takes them over whole, and
+// draws only the rows on screen.
 class LogTextRead : public FileReadThread
 {
     Q_OBJECT
 
 public:
     static constexpr int PieceChars = 200;
-    static constexpr int PartChars = 16 * 1024;
+
+    // The rows: `text` with a line end after each row but the last, `starts` the offset of each
+    // row in it (none for an empty text), `widestColumns` the widest row's width in columns (a
+    // wide character, as of Chinese, takes two).
+    struct Lines
+    {
+        QString text;
+        QList<quint32> starts;
+        int widestColumns = 0;
+    };
 
     LogTextRead(const QString &path, qint64 maxBytes, QObject *parent = nullptr);
     ~LogTextRead() override;
 
     void start() override;
 
-    // After finished(): the parts of the text, or why the file was not read (the operator's
+    // After finished(): the rows of the text, or why the file was not read (the operator's
     // words; empty when cancelled).
     bool ok() const { return m_refusal == GuardedFileReader::Refusal::None && !isCancelled(); }
     QString why() const;
-    const QStringList &parts() const { return m_parts; }
+    // Hands the rows over; the reader keeps none.
+    Lines takeLines() { return std::exchange(m_lines, Lines()); }
 
     // GBK bytes as text (invalid sequences become U+FFFD).
     static QString decodeGbk(const QByteArray &bytes);
-    // `text` with every line longer than `pieceChars` broken into lines of that width (never
-    // between the two halves of a character), in parts of at most about `partChars`, each
-    // ending at a line's end.
-    static QStringList cut(const QString &text, int pieceChars = PieceChars,
-                           int partChars = PartChars);
+    // `text` as rows: every line longer than `pieceChars` broken into rows of that width (never
+    // between the two halves of a character), the carriage return of a line's end left out.
+    static Lines cut(const QString &text, int pieceChars = PieceChars);
+    // The columns `row` takes on screen.
+    static int columns(QStringView row);
 
 private:
     QString m_path;
     qint64 m_maxBytes;
     GuardedFileReader::Refusal m_refusal = GuardedFileReader::Refusal::CannotOpen;
-    QStringList m_parts;
+    Lines m_lines;
 };

@@ -3,22 +3,25 @@
 #include "FileReadProgress.h"
 #include "KvFileComboBox.h"
 #include "LanguageTable.h"
+#include "LogLinesModel.h"
+#include "LogLinesView.h"
 #include "LogTextRead.h"
 #include "UserSettings.h"
 #include "VexaLog.h"
 
+#include <QAction>
 #include <QDebug>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
-#include <QTextCursor>
-#include <QTimer>
 
 namespace {
 constexpr int TextLogReading = 4951;
 constexpr int TextLogRefused = 4952;
+constexpr int TextCopy = 1490;
+constexpr int TextSelectAll = 349;
 } // namespace
 
 Widget_Menu_OpenLog::Widget_Menu_OpenLog(QWidget *parent)
@@ -46,9 +49,17 @@ Widget_Menu_OpenLog::Widget_Menu_OpenLog(QWidget *parent)
     row->addLayout(choice);
     row->addSpacing(20);
     grid->addLayout(row, 0, 0);
-    m_pText = new QPlainTextEdit(this);
+    m_pLines = new LogLinesModel(this);
+    m_pText = new LogLinesView(this);
     m_pText->setObjectName(QStringLiteral("textEdit"));
     m_pText->setFixedSize(770, 510);
+    m_pText->setModel(m_pLines);
+    auto *copy = new QAction(getText(TextCopy), m_pText);
+    connect(copy, &QAction::triggered, m_pText, &LogLinesView::copy);
+    auto *selectAll = new QAction(getText(TextSelectAll), m_pText);
+    connect(selectAll, &QAction::triggered, m_pText, &LogLinesView::selectAll);
+    m_pText->addActions({copy, selectAll});
+    m_pText->setContextMenuPolicy(Qt::ActionsContextMenu);
     grid->addWidget(m_pText, 1, 0);
 
     m_pCombo->setDialogTitle(getText(1065));
@@ -60,10 +71,7 @@ Widget_Menu_OpenLog::Widget_Menu_OpenLog(QWidget *parent)
 void Widget_Menu_OpenLog::DisplayFile()
 {
     const QString path = m_pCombo->currentText();
-    ++m_generation;
-    m_parts.clear();
-    m_nextPart = 0;
-    m_pText->clear();
+    m_pLines->clear();
     m_pText->setPlaceholderText(QString());
     if (path.isEmpty())
         return;
@@ -80,33 +88,7 @@ void Widget_Menu_OpenLog::DisplayFile()
         emit textShown();
         return;
     }
-    m_parts = reader.parts();
-    showNextPart(m_generation);
-}
-
-void Widget_Menu_OpenLog::showNextPart(int generation)
-{
-    // Another file was chosen meanwhile: its own parts go in instead.
-    if (generation != m_generation)
-        return;
-    if (m_nextPart >= m_parts.size()) {
-        emit textShown();
-        return;
-    }
-    const QString &part = m_parts.at(m_nextPart);
-    if (m_nextPart == 0) {
-        m_pText->setPlainText(part);
-    } else {
-        QTextCursor end(m_pText->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(part);
-    }
-    ++m_nextPart;
-    if (m_nextPart >= m_parts.size()) {
-        m_parts.clear();
-        m_nextPart = 0;
-        emit textShown();
-        return;
-    }
-    QTimer::singleShot(0, this, [this, generation] { showNextPart(generation); });
+    // Taken over whole: the view lays out only the rows on screen.
+    m_pLines->setLines(reader.takeLines());
+    emit textShown();
 }

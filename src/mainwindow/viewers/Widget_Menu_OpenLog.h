@@ -2,15 +2,15 @@
 
 #include "Widget_DialogBase.h"
 
-#include <QPlainTextEdit>
-#include <QStringList>
-
 class KvFileComboBox;
+class LogLinesModel;
+class LogLinesView;
 
 // The log-file viewer: the text of a file picked from the log folder, decoded from GBK and
-// shown in lower case. The file is read and its text made ready off the window's thread
-// (LogTextRead: long lines broken into lines the window lays out in a moment); the text then
-// goes in part by part, one turn of the event loop each, so a large file never holds it.
+// shown in lower case. The file is read and its rows made ready off the window's thread
+// (LogTextRead: long lines broken into rows the window lays out in a moment); the view then
+// lays out only the rows on screen, so a large file never holds the window. The text read is
+// freed off the window's thread when another file is chosen or the viewer closes.
 class Widget_Menu_OpenLog : public Widget_DialogBase
 {
     Q_OBJECT
@@ -18,25 +18,20 @@ public:
     explicit Widget_Menu_OpenLog(QWidget *parent = nullptr);
 
     KvFileComboBox *fileCombo() const { return m_pCombo; }
-    QPlainTextEdit *textEdit() const { return m_pText; }
-    // Whether the chosen file's text is all in (or there is none to put in).
-    bool isTextShown() const { return m_nextPart >= m_parts.size(); }
+    LogLinesView *textView() const { return m_pText; }
+    LogLinesModel *linesModel() const { return m_pLines; }
     // The largest log file shown: the client's own logs stay far below it.
     static constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 
 signals:
-    // The chosen file's text is all in.
+    // The chosen file's text is shown, or why it is not.
     void textShown();
 
 private slots:
     void DisplayFile();
 
 private:
-    void showNextPart(int generation);
-
     KvFileComboBox *m_pCombo = nullptr;
-    QPlainTextEdit *m_pText = nullptr;
-    QStringList m_parts;
-    qsizetype m_nextPart = 0;
-    int m_generation = 0;
+    LogLinesModel *m_pLines = nullptr;
+    LogLinesView *m_pText = nullptr;
 };

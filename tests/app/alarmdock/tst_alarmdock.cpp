@@ -13,6 +13,7 @@
 #include "Model_ServiceLocator.h"
 #include "TabBar.h"
 #include "UserSettings.h"
+#include "LogLinesModel.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenPicture.h"
 #include "Widget_Menu_OpenVideo.h"
@@ -324,10 +325,10 @@ private slots:
         file.setPermissions(QFileDevice::ReadOwner);
         Widget_Menu_OpenLog viewer;
         viewer.fileCombo()->addItem(path);
-        QCOMPARE(viewer.textEdit()->toPlainText(), QStringLiteral("abc 中文"));
+        QCOMPARE(viewer.linesModel()->text(), QStringLiteral("abc 中文"));
         viewer.fileCombo()->insertItem(0, dir.filePath(QStringLiteral("missing.log")));
         viewer.fileCombo()->setCurrentIndex(0);
-        QVERIFY(viewer.textEdit()->toPlainText().isEmpty());
+        QVERIFY(viewer.linesModel()->text().isEmpty());
     }
 };
 

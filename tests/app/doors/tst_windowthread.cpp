@@ -6,21 +6,22 @@
 
 #include "KVWindowThread.h"
 #include "KvFileComboBox.h"
+#include "LogLinesModel.h"
+#include "LogLinesView.h"
 #include "LogTextRead.h"
 #include "StartupHeap.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenVideo.h"
 
+#include <QScrollBar>
 #include <QTemporaryDir>
-#include <QPlainTextEdit>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QtTest>
 
 // Named: the test files of a folder are compiled together.
 namespace WindowThreadTable {
 
-enum Path { OpenVideoWithoutIndex, LogViewerLongLine, HeapHousekeeping };
+enum Path { OpenVideoWithoutIndex, LogViewerLongLine, LogViewerManyLines, HeapHousekeeping };
 
 // Open Video with a recording cut off by a crash: a few seconds of video without the index,
 // then a hole up to 1 GB. It plays, knowing its length, which only reading it through tells.
@@ -61,15 +62,54 @@ void logViewerLongLine()
     viewer.fileCombo()->addItem(path);
     // Shown once every character of the line is in.
     const auto characters = [&viewer] {
-        return viewer.textEdit()->toPlainText().remove(QLatin1Char('\n')).size();
+        return QString(viewer.linesModel()->text()).remove(QLatin1Char('\n')).size();
     };
     QTRY_VERIFY_WITH_TIMEOUT(characters() >= line.size(), 600000);
-    const QString shown = viewer.textEdit()->toPlainText();
+    const QString shown = viewer.linesModel()->text();
     const QStringList lines = shown.split(QLatin1Char('\n'));
     // No text hidden and none left out: the line, in lower case, over lines of a fixed width.
     QCOMPARE(QString(shown).remove(QLatin1Char('\n')), QString::fromLatin1(line.toLower()));
     for (const QString &l : lines)
         QVERIFY2(l.size() <= 200, qPrintable(QString::number(l.size())));
+}
+
+// The log viewer with a file of 16 MB of short lines: the window's thread holds none of the text
+// in a document of its own and lays out a screenful at a time, whatever the file's size.
+void logViewerManyLines()
+{
+    constexpr int kLines = 160000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("client.log"));
+    QByteArray line;
+    for (int k = 0; k < 103; ++k)
+        line += char('A' + k % 26);
+    line += '\n';
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int k = 0; k < kLines; ++k)
+        QCOMPARE(file.write(line), qint64(line.size()));
+    file.close();
+    Widget_Menu_OpenLog viewer;
+    viewer.resize(788, 560);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QSignalSpy shown(&viewer, &Widget_Menu_OpenLog::textShown);
+    viewer.fileCombo()->addItem(path);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() > 0, 600000);
+    LogLinesView *view = viewer.textView();
+    view->viewport()->repaint();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->viewport()->repaint();
+    // All of it there, in lower case, and its end reachable: the rows, then the last line's
+    // end.
+    QCOMPARE(viewer.linesModel()->rowCount(), kLines + 1);
+    QCOMPARE(view->firstVisibleRow() + view->rowsPerPage(), kLines + 1);
+    QVERIFY(viewer.linesModel()->text() == QString::fromLatin1(line.toLower().repeated(kLines)));
+    QVERIFY2(view->rowsLaidOut() < kLines / 100, qPrintable(QString::number(view->rowsLaidOut())));
+    qsizetype inDocuments = 0;
+    for (const QTextDocument *document : viewer.findChildren<QTextDocument *>())
+        inDocuments += document->characterCount();
+    QVERIFY2(inDocuments < kLines, qPrintable(QString::number(inDocuments)));
 }
 
 // The heap's housekeeping as the client starts it: the start-up room goes back, then the freed
@@ -110,6 +150,7 @@ void TstWindowThread::nothingLongOnTheWindowsThread_data()
     QTest::addColumn<int>("path");
     QTest::newRow("Open Video, 1 GB record file without an index") << int(OpenVideoWithoutIndex);
     QTest::newRow("log viewer, 1 MB line") << int(LogViewerLongLine);
+    QTest::newRow("log viewer, 16 MB of short lines") << int(LogViewerManyLines);
     QTest::newRow("heap housekeeping") << int(HeapHousekeeping);
 }
 
@@ -120,6 +161,7 @@ void TstWindowThread::nothingLongOnTheWindowsThread()
     switch (Path(path)) {
     case OpenVideoWithoutIndex: openVideoWithoutIndex(); break;
     case LogViewerLongLine: logViewerLongLine(); break;
+    case LogViewerManyLines: logViewerManyLines(); break;
     case HeapHousekeeping: heapHousekeeping(); break;
     }
     if (QTest::currentTestFailed())

@@ -3,6 +3,8 @@
 
 #include "AppNames.h"
 #include "KvFileComboBox.h"
+#include "LogLinesModel.h"
+#include "LogLinesView.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenPicture.h"
 
@@ -24,9 +26,9 @@ QString shownReason(Viewer viewer, const QString &path)
     if (viewer == LogViewer) {
         Widget_Menu_OpenLog log;
         log.fileCombo()->addItem(path);
-        if (!log.textEdit()->toPlainText().isEmpty())
+        if (log.linesModel()->rowCount() > 0)
             return QStringLiteral("<the file's text is shown>");
-        return log.textEdit()->placeholderText();
+        return log.textView()->placeholderText();
     }
     Widget_Menu_OpenPicture picture(nullptr, nullptr);
     picture.setPictureFile(path);
@@ -104,7 +106,7 @@ void TstGuardedViewers::regularFileShown()
     file.close();
     Widget_Menu_OpenLog log;
     log.fileCombo()->addItem(logPath);
-    QCOMPARE(log.textEdit()->toPlainText(), QStringLiteral("line one\n"));
+    QCOMPARE(log.linesModel()->text(), QStringLiteral("line one\n"));
 
     const QString picturePath = dir.filePath(QStringLiteral("a.png"));
     QImage image(40, 30, QImage::Format_RGB32);
