@@ -192,7 +192,7 @@ bool KVGroupsModel::flush()
     if (ok) {
         QList<std::function<void()>> undo;
         ok = writeRecordScheduleAssignments(&writes);
-        ok = writeAlarmConfigAssignments(&writes) && ok;
+        ok = writeAlarmAssignments(&writes, false) && ok;
         ok = writeOrderNumbers(&undo) && ok;
         if (conn.commit()) {
             assignmentsStored(writes);
@@ -455,8 +455,9 @@ QVariant KVGroupsModel::data(const QModelIndex &index, int role) const
         if (gd)
             return int(gd->m_alarmConfigCheckState);
         if (ch)
-            return ch->m_alarmConfigID != -1 && ch->m_alarmConfigID == m_currentAlarmConfig ? 2
-                                                                                          : 0;
+            return shownAlarmConfig(ch) != -1 && shownAlarmConfig(ch) == m_currentAlarmConfig
+                       ? 2
+                       : 0;
         return QVariant();
     default:
         return QVariant();

@@ -184,15 +184,24 @@ public:
     // the page's Save stores it (saveRecordScheduleAssignments) and then applies it.
     KVLocalRecordStrategy *shownRecordStrategy(const KVGroupChannel *channel) const;
     bool hasUnsavedRecordTicks() const { return !m_recordTicks.isEmpty(); }
-    // Each in a transaction of its own; false (and nothing taken as stored) when it failed.
-    // The record schedule's writes the ticks not yet saved and, once stored, applies them.
+    // The same for the alarm configuration tree: the strategy (-1 none) a channel's box shows.
+    // Until a Save stored it, the linkage, the alarm sound and a close go on the stored one.
+    qint64 shownAlarmConfig(const KVGroupChannel *channel) const;
+    bool hasUnsavedAlarmTicks() const { return !m_alarmTicks.isEmpty(); }
+    // A page left without saving: its ticks go, the boxes show what is stored again.
+    enum TickKind { RecordTicks, AlarmTicks };
+    void dropUnsavedTicks(TickKind kind);
+    // Each in a transaction of its own, the ticks not yet saved included; false (and nothing
+    // taken as stored) when it failed.
     bool saveRecordScheduleAssignments();
     bool saveAlarmConfigAssignments();
     // For a caller that saves more in the same transaction: writes the alarm assignments that
-    // changed and lists them; the caller hands the list to assignmentsStored() once it
-    // committed. False when a channel's rows could not be written (that channel keeps its old
-    // rows; the others are written).
+    // changed, ticks included, and lists them; the caller hands the list to
+    // assignmentsStored() once it committed. False when a channel's rows could not be written
+    // (that channel keeps its old rows and its tick; the others are written).
     bool writeAlarmConfigAssignments(AssignmentWrites *writes);
+    // Takes the rows as stored; each tick whose rows now hold what it asks takes effect (the
+    // channel follows its strategy, records on it, runs its linkage), the others stay held.
     void assignmentsStored(const AssignmentWrites &writes);
     // Writes the tree order and the schedule and alarm assignments that changed, in one
     // transaction (they are otherwise written only when the model is destroyed); the shutdown
@@ -256,8 +265,12 @@ private:
     // A stored tick put into effect: the channel leaves its strategy and follows the other.
     void assignRecord(KVGroupChannel *channel, KVLocalRecordStrategy *strategy);
     void clearRecord(KVGroupChannel *channel);
-    void applyRecordTicks(const AssignmentWrites &writes);
-    void assignAlarm(KVGroupChannel *channel);
+    // A tick of the alarm configuration tree: kept until the page's Save.
+    void tickAlarm(KVGroupChannel *channel, qint64 strategyId);
+    // Stored ticks put into effect (assignmentsStored is their one way in).
+    void applyStoredTicks();
+    void applyStoredRecordTick(KVGroupChannel *channel);
+    void assignAlarm(KVGroupChannel *channel, qint64 strategyId);
     void clearAlarm(KVGroupChannel *channel);
     void aggregateGroupDevice(KVGroupDevice *groupDevice, bool recordMode);
     void aggregateGroup(KVGroup *group, bool recordMode);
@@ -271,6 +284,8 @@ private:
     // The record assignments that changed, inside the caller's transaction; with `ticks`, as
     // the ticks not yet saved would have them.
     bool writeRecordScheduleAssignments(AssignmentWrites *writes, bool ticks = false);
+    bool writeTickedRecordAssignments(AssignmentWrites *writes);
+    bool writeAlarmAssignments(AssignmentWrites *writes, bool ticks);
     // Runs one of the writers in a transaction of its own; what it wrote counts as stored once
     // the transaction committed.
     bool saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrites *));
@@ -303,6 +318,8 @@ private:
         bool assign = false;
     };
     QHash<qint64, RecordTick> m_recordTicks;
+    // The alarm configuration ticks not yet saved, by channel ID: the strategy's ID, or -1.
+    QHash<qint64, qint64> m_alarmTicks;
     // The group list itself was read (else the tree is empty until it is).
     bool m_groupsRead = true;
     KVReadRetry m_retry;

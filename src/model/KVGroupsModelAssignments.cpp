@@ -70,9 +70,24 @@ void KVGroupsModel::clearRecord(KVGroupChannel *channel)
     channel->m_recordStrategy = nullptr;
 }
 
-void KVGroupsModel::assignAlarm(KVGroupChannel *channel)
+void KVGroupsModel::tickAlarm(KVGroupChannel *channel, qint64 strategyId)
 {
-    channel->m_alarmConfigID = m_currentAlarmConfig;
+    if (strategyId == channel->m_alarmConfigID)
+        m_alarmTicks.remove(channel->ID);
+    else
+        m_alarmTicks.insert(channel->ID, strategyId);
+}
+
+qint64 KVGroupsModel::shownAlarmConfig(const KVGroupChannel *channel) const
+{
+    if (!channel)
+        return -1;
+    return m_alarmTicks.value(channel->ID, channel->m_alarmConfigID);
+}
+
+void KVGroupsModel::assignAlarm(KVGroupChannel *channel, qint64 strategyId)
+{
+    channel->m_alarmConfigID = strategyId;
     channel->m_alarmConfigMark = 1;
 }
 
@@ -121,13 +136,13 @@ void KVGroupsModel::applyCheck(const QModelIndex &index, int v, bool recordMode)
         if (recordMode)
             tickRecord(ch, m_currentRecordSchedule);
         else
-            assignAlarm(ch);
+            tickAlarm(ch, m_currentAlarmConfig);
     };
     const auto clear = [this, recordMode](KVGroupChannel *ch) {
         if (recordMode)
             tickRecord(ch, nullptr);
         else
-            clearAlarm(ch);
+            tickAlarm(ch, -1);
     };
     const auto setState = [recordMode](auto *node, int state) {
         if (recordMode)
@@ -181,7 +196,7 @@ void KVGroupsModel::aggregateGroupDevice(KVGroupDevice *groupDevice, bool record
     int m = 0;
     for (const KVGroupChannel *ch : std::as_const(groupDevice->groupChannels())) {
         if (recordMode ? shownRecordStrategy(ch) == m_currentRecordSchedule
-                       : ch->m_alarmConfigID == m_currentAlarmConfig)
+                       : shownAlarmConfig(ch) == m_currentAlarmConfig)
             ++m;
     }
     const int n = groupDevice->groupChannels().size();
@@ -261,9 +276,10 @@ void KVGroupsModel::setCurrentAlarmConfig(qint64 id)
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             int m = 0;
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                if (ch->m_alarmConfigID != -1)
+                const qint64 shown = shownAlarmConfig(ch);
+                if (shown != -1)
                     refreshNode(ch);
-                if (ch->m_alarmConfigID != -1 && ch->m_alarmConfigID == id)
+                if (shown != -1 && shown == id)
                     ++m;
             }
             const int n = gd->groupChannels().size();
@@ -281,6 +297,29 @@ void KVGroupsModel::detachAlarmConfig(qint64 id)
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels()))
                 if (ch->m_alarmConfigID == id)
                     ch->m_alarmConfigID = -1;
+    for (auto it = m_alarmTicks.begin(); it != m_alarmTicks.end();) {
+        if (it.value() == id)
+            it = m_alarmTicks.erase(it);
+        else
+            ++it;
+    }
+}
+
+void KVGroupsModel::dropUnsavedTicks(TickKind kind)
+{
+    // Nothing held, nothing shown differs: a page closed at exit costs no walk of the tree.
+    if (kind == RecordTicks ? m_recordTicks.isEmpty() : m_alarmTicks.isEmpty())
+        return;
+    if (kind == RecordTicks) {
+        {
+            QMutexLocker lock(&KVTreeServices::scheduleMutex());
+            m_recordTicks.clear();
+        }
+        setCurrentRecordSchedule(m_currentRecordSchedule);
+    } else {
+        m_alarmTicks.clear();
+        setCurrentAlarmConfig(m_currentAlarmConfig);
+    }
 }
 
 namespace {
@@ -399,11 +438,16 @@ bool KVGroupsModel::writeRecordScheduleAssignments(AssignmentWrites *writes, boo
 
 bool KVGroupsModel::writeAlarmConfigAssignments(AssignmentWrites *writes)
 {
+    return writeAlarmAssignments(writes, true);
+}
+
+bool KVGroupsModel::writeAlarmAssignments(AssignmentWrites *writes, bool ticks)
+{
     bool ok = true;
     for (KVGroup *g : std::as_const(m_groups)) {
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                const qint64 now = ch->m_alarmConfigID;
+                const qint64 now = ticks ? shownAlarmConfig(ch) : ch->m_alarmConfigID;
                 if (now == m_storedAlarm.value(ch->ID, -1))
                     continue;
                 if (!KVChannelAlarmStrategyTable::setChannel(ch->ID, now)) {
@@ -431,6 +475,7 @@ void KVGroupsModel::assignmentsStored(const AssignmentWrites &writes)
         else
             m_storedAlarm.insert(it.key(), it.value());
     }
+    applyStoredTicks();
 }
 
 bool KVGroupsModel::saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrites *))
@@ -444,52 +489,64 @@ bool KVGroupsModel::saveAssignments(bool (KVGroupsModel::*write)(AssignmentWrite
         conn.rollback();
         return false;
     }
+    // A tick whose row was refused waits for the next Save.
     assignmentsStored(writes);
     return ok;
 }
 
 bool KVGroupsModel::saveRecordScheduleAssignments()
 {
-    SqlConnection conn;
-    if (!conn.beginTransaction())
-        return false;
-    AssignmentWrites writes;
-    const bool ok = writeRecordScheduleAssignments(&writes, true);
-    if (!conn.commit()) {
-        conn.rollback();
-        return false;
-    }
-    assignmentsStored(writes);
-    // Stored, the ticks take effect: the channels follow their strategies and the state
-    // table shows them. A tick whose row was refused waits for the next Save.
-    applyRecordTicks(writes);
-    return ok;
+    return saveAssignments(&KVGroupsModel::writeTickedRecordAssignments);
 }
 
-void KVGroupsModel::applyRecordTicks(const AssignmentWrites &writes)
+bool KVGroupsModel::writeTickedRecordAssignments(AssignmentWrites *writes)
 {
-    if (m_recordTicks.isEmpty())
+    return writeRecordScheduleAssignments(writes, true);
+}
+
+void KVGroupsModel::applyStoredTicks()
+{
+    if (m_recordTicks.isEmpty() && m_alarmTicks.isEmpty())
         return;
     // The recorder's pass walks the strategies' channels on its own thread under this mutex.
     QMutexLocker lock(&KVTreeServices::scheduleMutex());
     for (KVGroup *g : std::as_const(m_groups)) {
         for (KVGroupDevice *gd : std::as_const(g->groupDevices())) {
             for (KVGroupChannel *ch : std::as_const(gd->groupChannels())) {
-                const auto it = m_recordTicks.constFind(ch->ID);
-                if (it == m_recordTicks.constEnd())
+                applyStoredRecordTick(ch);
+                const auto alarm = m_alarmTicks.constFind(ch->ID);
+                // The tick takes effect once the rows hold what it asks; until then the
+                // linkage goes on what was stored.
+                if (alarm == m_alarmTicks.constEnd()
+                    || alarm.value() != m_storedAlarm.value(ch->ID, -1))
                     continue;
-                const RecordAssignment now = tickedAssignmentOf(ch);
-                if (!writes.record.contains(ch->ID) && now != m_storedRecord.value(ch->ID))
-                    continue;
-                const RecordTick tick = *it;
-                m_recordTicks.erase(it);
-                if (tick.assign && tick.strategy)
-                    assignRecord(ch, tick.strategy);
-                else if (!tick.assign)
-                    clearRecord(ch);
+                const qint64 strategyId = alarm.value();
+                m_alarmTicks.erase(alarm);
+                if (strategyId == -1)
+                    clearAlarm(ch);
+                else
+                    assignAlarm(ch, strategyId);
             }
         }
     }
+}
+
+void KVGroupsModel::applyStoredRecordTick(KVGroupChannel *channel)
+{
+    const auto it = m_recordTicks.constFind(channel->ID);
+    if (it == m_recordTicks.constEnd())
+        return;
+    // A strategy whose own row was never stored is named by no row, whatever is stored.
+    const KVLocalRecordStrategy *shown = shownRecordStrategy(channel);
+    if ((shown && shown->ID < 0)
+        || tickedAssignmentOf(channel) != m_storedRecord.value(channel->ID))
+        return;
+    const RecordTick tick = *it;
+    m_recordTicks.erase(it);
+    if (tick.assign && tick.strategy)
+        assignRecord(channel, tick.strategy);
+    else if (!tick.assign)
+        clearRecord(channel);
 }
 
 bool KVGroupsModel::saveAlarmConfigAssignments()

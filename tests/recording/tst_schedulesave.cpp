@@ -35,6 +35,7 @@ private slots:
 
     void refusedSaveShowsAndStoresNothing_data();
     void refusedSaveShowsAndStoresNothing();
+    void leftPageDropsItsTicks();
 };
 
 void TestScheduleSave::refusedSaveShowsAndStoresNothing_data()
@@ -130,6 +131,34 @@ void TestScheduleSave::refusedSaveShowsAndStoresNothing()
     QVERIFY(f.table->rowOf(ticked) >= 0);
     QCOMPARE(rowsOf("TLocalRecordSchedule", QString(" WHERE ChannelID = %1").arg(ticked->ID)),
              1);
+}
+
+// Left without a Save (the page asks nothing), its ticks go with it: the tree shows what is
+// stored again and a close stores none of them.
+void TestScheduleSave::leftPageDropsItsTicks()
+{
+    RegistryTestEnv env;
+    RecorderFixture f;
+    NumberedLanguage::load();
+    QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+    KVGroupChannel *ticked = f.channel(2);
+    const QModelIndex device = f.groups.index(0, 0, f.groups.index(0, 0));
+    const QModelIndex box = f.groups.index(2, 0, device);
+    const int role = KVGroupsModel::RecordScheduleCheckRole;
+    {
+        Widget_local_record_schedule page;
+        QCOMPARE(f.groups.currentRecordSchedule(), f.strategy);
+        QVERIFY(f.groups.setData(box, 2, role));
+        QCOMPARE(box.data(role).toInt(), 2);
+    }
+    QVERIFY(!f.groups.hasUnsavedRecordTicks());
+    QCOMPARE(box.data(role).toInt(), 0);
+    QCOMPARE(device.data(role).toInt(), 1);
+    QVERIFY(f.groups.flush());
+    QCOMPARE(ticked->m_recordStrategy, nullptr);
+    QVERIFY(!f.strategy->channels().contains(ticked));
+    QCOMPARE(rowsOf("TLocalRecordSchedule", QString(" WHERE ChannelID = %1").arg(ticked->ID)),
+             0);
 }
 
 QTEST_MAIN(TestScheduleSave)

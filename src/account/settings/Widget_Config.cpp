@@ -16,6 +16,7 @@
 #include "widget_config_alarmsound.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -166,10 +167,36 @@ void Widget_Config::DefaultSet()
         m_pAlarmSound->setDefault();
 }
 
+namespace {
+// The settings as they are in memory, the client's reading of them.
+QHash<QString, QVariant> settingsNow(const SettingsFile *s)
+{
+    QHash<QString, QVariant> values;
+    for (const QString &key : s->allKeys())
+        values.insert(key, s->value(key));
+    return values;
+}
+
+// A Save the file refused: the settings go back to what they held, so nothing of it is acted
+// on this run nor written by a later sync.
+void restoreSettings(SettingsFile *s, const QHash<QString, QVariant> &before)
+{
+    for (const QString &key : s->allKeys()) {
+        if (!before.contains(key))
+            s->remove(key);
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!s->contains(it.key()) || s->value(it.key()) != it.value())
+            s->setValue(it.key(), it.value());
+    }
+}
+} // namespace
+
 bool Widget_Config::writeSettings(QString *why)
 {
     KVConfig *c = Model_ServiceLocator::getConfig();
     UserSettingsLocker lock;
+    const QHash<QString, QVariant> before = settingsNow(getUserSettings());
     c->m_languageCurrent.setUInt(m_pGeneral->getLanguage());
     c->m_logKeepingTime.setInt(m_pGeneral->getLogKeepingTime());
     // The start-up logs in silently only with a token: the tick issues one as the login dialog
@@ -197,7 +224,10 @@ bool Widget_Config::writeSettings(QString *why)
     c->m_soundAlarmInput.setString(m_pAlarmSound->getAlarmInputSound());
 
     // The settings object keeps writes in memory until it syncs: sync now and ask how it went.
-    return syncUserSettings(why);
+    if (syncUserSettings(why))
+        return true;
+    restoreSettings(getUserSettings(), before);
+    return false;
 }
 
 void Widget_Config::SaveSet()

@@ -115,6 +115,13 @@ Widget_AlarmConfig::Widget_AlarmConfig(QWidget *parent)
     setTexts();
 }
 
+Widget_AlarmConfig::~Widget_AlarmConfig()
+{
+    // Left without saving, the page asks nothing (as ever) and its ticks go with it.
+    if (KVGroupsModel *groups = KVGroupsModel::current())
+        groups->dropUnsavedTicks(KVGroupsModel::AlarmTicks);
+}
+
 void Widget_AlarmConfig::setupForm()
 {
     auto *layout = new QHBoxLayout(this);
@@ -448,10 +455,12 @@ void Widget_AlarmConfig::clickTreeItemRes(const QModelIndex &index)
         KVRegistryNotices::showText(getText(852));
         return;
     }
-    if (channel->m_alarmConfigID == -1 || channel->m_alarmConfigID == groups->currentAlarmConfig())
+    // The strategy its box shows, a tick not yet saved included.
+    const qint64 shown = groups->shownAlarmConfig(channel);
+    if (shown == -1 || shown == groups->currentAlarmConfig())
         return;
     const KVAlarmConfigStrategy *strategy =
-        KVAlarmConfigModelMng::instance()->findStrategy(channel->m_alarmConfigID);
+        KVAlarmConfigModelMng::instance()->findStrategy(shown);
     if (!strategy)
         return;
     const QList<QListWidgetItem *> items = m_pList->findItems(strategy->Name, Qt::MatchExactly);
@@ -498,20 +507,20 @@ void Widget_AlarmConfig::updateSoundFlags(const KVAlarmConfig *config)
     }
 }
 
-bool Widget_AlarmConfig::writeConfigs()
+bool Widget_AlarmConfig::writeConfigs(const QList<KVAlarmConfig *> &edited)
 {
     SqlConnection conn;
     if (!conn.beginTransaction())
         return false;
     KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
     bool ok = true;
-    for (const KVAlarmConfig *c : std::as_const(m_configs))
+    for (const KVAlarmConfig *c : edited)
         ok = ok && manager->saveConfig(c);
     KVGroupsModel *groups = KVGroupsModel::current();
     KVGroupsModel::AssignmentWrites writes;
     ok = ok && (!groups || groups->writeAlarmConfigAssignments(&writes));
     if (ok && conn.commit()) {
-        // Only rows that reached the file count as stored; a rolled-back save is written again.
+        // Only rows that reached the file count as stored: the ticks they hold take effect.
         if (groups)
             groups->assignmentsStored(writes);
         return true;
@@ -538,30 +547,34 @@ void Widget_AlarmConfig::SaveConcreteStrategy()
         return;
     }
     m_lastTipId = 0;
-    if (KVAlarmConfigModelMng::instance()->refuseUnreadSettings())
+    KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
+    if (manager->refuseUnreadSettings())
         return;
-    // The shared objects take the edits first (as the linkage reads them); a refused write
-    // puts the stored values back.
-    QList<KVAlarmConfig *> saved;
-    for (KVAlarmConfig *c : std::as_const(m_configs)) {
-        auto *copy = new KVAlarmConfig;
+    // Judged above, stored here, applied last: the linkage reads the shared objects, which
+    // take the edits only once their rows hold them.
+    QList<KVAlarmConfig *> edited;
+    for (const KVAlarmConfig *c : std::as_const(m_configs)) {
+        auto *copy = new KVAlarmConfig(c->StrategyID, nullptr);
+        copy->ID = c->ID;
+        copy->AlarmType = c->AlarmType;
         copy->copyValuesFrom(*c);
-        saved.append(copy);
         if (c->AlarmType == KVAlarmConfig::Motion)
-            copyPanel(m_motion, c);
+            copyPanel(m_motion, copy);
         else if (c->AlarmType == KVAlarmConfig::AlarmInput)
-            copyPanel(m_input, c);
+            copyPanel(m_input, copy);
         else if (c->AlarmType == KVAlarmConfig::VideoLoss)
-            copyPanel(m_videoLoss, c);
+            copyPanel(m_videoLoss, copy);
+        edited.append(copy);
     }
-    const bool ok = writeConfigs();
-    for (int i = 0; i < m_configs.size(); ++i) {
-        if (ok)
-            updateSoundFlags(m_configs.at(i));
-        else
-            m_configs.at(i)->copyValuesFrom(*saved.at(i));
+    const bool ok = writeConfigs(edited);
+    if (ok) {
+        for (int i = 0; i < m_configs.size(); ++i)
+            m_configs.at(i)->copyValuesFrom(*edited.at(i));
+        // Every strategy's sound, as channels may have moved between strategies.
+        for (const KVAlarmConfig *c : manager->configs())
+            updateSoundFlags(c);
     }
-    qDeleteAll(saved);
+    qDeleteAll(edited);
     KVRegistryNotices::showText(getText(ok ? 844 : 3900));
 }
 

@@ -19,9 +19,9 @@ class QListWidgetItem;
 class QModelIndex;
 class QPushButton;
 
-// The alarm linkage configuration page: the group tree whose check boxes assign channels to
+// The alarm linkage configuration page: the group tree whose check boxes tick channels for
 // the strategy being edited, the strategy list with New and Delete, and one panel per alarm
-// kind with Save.
+// kind with Save. Ticks and panels take effect only once a Save stored them.
 class Widget_AlarmConfig : public QFrame
 {
     Q_OBJECT
@@ -44,6 +44,7 @@ public:
     };
 
     explicit Widget_AlarmConfig(QWidget *parent = nullptr);
+    ~Widget_AlarmConfig() override;
 
     // Answers the delete question instead of the dialog (automated runs).
     void setConfirmRunner(std::function<bool()> runner) { m_confirm = std::move(runner); }
@@ -83,7 +84,8 @@ private:
     bool allowed() const;
     void showTip(QLineEdit *edit, int textId);
     QLineEdit *editOf(AlarmConfigRules::Field field) const;
-    bool writeConfigs();
+    // The edited copies and the ticked assignments in one transaction; false when refused.
+    bool writeConfigs(const QList<KVAlarmConfig *> &edited);
     void updateSoundFlags(const KVAlarmConfig *config);
     void setTexts();
 

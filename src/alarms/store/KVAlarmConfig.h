@@ -3,8 +3,9 @@
 #include <QObject>
 #include <QString>
 
-// How a strategy reacts to one alarm kind: one row of TAlarmConfig. The configuration page
-// edits these objects in place, so a running linkage sees an edit before it is saved.
+// How a strategy reacts to one alarm kind: one row of TAlarmConfig. The running linkage reads
+// these objects; the configuration page edits copies and hands their values over once the
+// rows hold them.
 class KVAlarmConfig : public QObject
 {
     Q_OBJECT

@@ -62,6 +62,12 @@ bool KVAlarmConfigTable::update(SqlConnection &conn, const KVAlarmConfig *config
         qCDebug(lcAlarms) << "alarm configuration update:" << q.lastError().text();
         return false;
     }
+    // A row gone (or skipped by the database) holds nothing of the edit: not saved.
+    if (q.numRowsAffected() < 1) {
+        qCWarning(lcAlarms) << "alarm configuration update: no row of strategy"
+                            << config->StrategyID << "kind" << config->AlarmType;
+        return false;
+    }
     return true;
 }
 

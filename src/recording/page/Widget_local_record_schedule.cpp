@@ -74,6 +74,9 @@ Widget_local_record_schedule::~Widget_local_record_schedule()
     // The rows sit in the week grid; deleting them here takes them out of it first.
     qDeleteAll(m_rows);
     m_rows.clear();
+    // Left without saving, the page asks nothing (as ever) and its ticks go with it.
+    if (KVGroupsModel *groups = KVGroupsModel::current())
+        groups->dropUnsavedTicks(KVGroupsModel::RecordTicks);
 }
 
 void Widget_local_record_schedule::buildForm()

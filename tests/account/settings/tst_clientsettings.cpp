@@ -248,6 +248,27 @@ private slots:
         QCOMPARE(w.toasts, QStringList{"T4955"});
     }
 
+    // The file refused the Save: the client goes on the settings it had, and nothing of the
+    // refused Save is written later (by the shutdown's write of what is pending).
+    void aRefusedSaveChangesNoSetting()
+    {
+        AccountWorld w;
+        Widget_Config dialog;
+        dialog.setCloseSoundHandler([] {});
+        const bool shown = KVConfig::instance()->m_liveViewStatus.boolValue();
+        dialog.generalPage()->liveViewStatusBox()->setChecked(!shown);
+        const QString ini = userSettingsFileName();
+        QFile::remove(ini);
+        QVERIFY(QDir().mkpath(ini));
+        dialog.SaveSet();
+        QCOMPARE(w.toasts, QStringList{"T4955"});
+        QCOMPARE(KVConfig::instance()->m_liveViewStatus.boolValue(), shown);
+        QVERIFY(QDir(ini).removeRecursively());
+        QVERIFY(saveUserSettingsAtEnd());
+        resetUserSettings();
+        QCOMPARE(KVConfig::instance()->m_liveViewStatus.boolValue(), shown);
+    }
+
     void defaultResetsOnlyTheShownPage()
     {
         AccountWorld w;

@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <memory>
+
 using namespace AlarmConfigRules;
 
 class tst_AlarmConfigPage : public QObject
@@ -191,6 +193,148 @@ private slots:
         QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TAlarmConfig WHERE "
                                          "TriggerCapture = 1").toInt(),
                  0);
+    }
+
+    void refusedOrUnsavedTicksChangeNothing_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("tip");
+        QTest::addColumn<bool>("toast");
+        const auto trigger = [](const char *when, const char *what) {
+            return QStringLiteral("CREATE TRIGGER refuse BEFORE %1 BEGIN SELECT RAISE(%2); END")
+                .arg(QLatin1String(when), QLatin1String(what));
+        };
+        QTest::newRow("a minute field refused") << QStringLiteral("field") << 847 << false;
+        QTest::newRow("a configuration row refused")
+            << trigger("UPDATE ON TAlarmConfig", "ABORT, 'no'") << 0 << true;
+        QTest::newRow("a configuration row skipped")
+            << trigger("UPDATE ON TAlarmConfig", "IGNORE") << 0 << true;
+        QTest::newRow("the ticked channel's row refused")
+            << trigger("INSERT ON TChannelAlarmStrategy", "ABORT, 'no'") << 0 << true;
+        QTest::newRow("the unticked channel's row kept")
+            << trigger("DELETE ON TChannelAlarmStrategy", "ABORT, 'no'") << 0 << true;
+        QTest::newRow("the page left unsaved") << QStringLiteral("left") << 0 << false;
+    }
+
+    // One channel ticked for the strategy, one that follows it unticked, a panel edited; the
+    // Save is refused (or never made). Nothing the client acts on moves: the channels follow
+    // what is stored, the linkage runs on it, the sound words and rows stay, a close stores
+    // nothing. The Save that succeeds then does all of it.
+    void refusedOrUnsavedTicksChangeNothing()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(int, tip);
+        QFETCH(bool, toast);
+        AlarmFixture f({{KVSimDevice::Dvr4, "Shop", 7419}}, false);
+        QVERIFY(f.loggedIn());
+        auto *super = new KVUser;
+        super->ID = 1;
+        super->Type = quint8(KVUser::SuperUser);
+        Model_ServiceLocator::setCurrentUser(super);
+        KVGroupChannel *ticked = f.channel(0);
+        KVGroupChannel *unticked = f.channel(1);
+        KVDevice *device = f.list.first();
+        // A stored strategy that captures and sounds on motion, followed by one channel.
+        KVAlarmConfig *motion = f.strategyFor({unticked}, KVAlarmConfig::Motion,
+                                              [](KVAlarmConfig *c) {
+                                                  c->TriggerCapture = true;
+                                                  c->TriggerSound = true;
+                                              });
+        const qint64 strategy = motion->StrategyID;
+        KVAlarmConfigModelMng *manager = KVAlarmConfigModelMng::instance();
+        QVERIFY(manager->saveConfig(motion));
+        QVERIFY(f.groups.saveAlarmConfigAssignments());
+        device->addAlarmSoundKinds(unticked->NO, 1);
+        const auto rowsOf = [](const KVGroupChannel *ch) {
+            return RegistryTestEnv::scalar(
+                       QStringLiteral("SELECT COUNT(*) FROM TChannelAlarmStrategy WHERE "
+                                      "ChannelID = %1").arg(ch->ID)).toInt();
+        };
+        const auto box = [&f](KVGroupChannel *ch) {
+            return f.groups.indexForNode(ch).data(KVGroupsModel::AlarmConfigCheckRole).toInt();
+        };
+
+        std::unique_ptr<Widget_AlarmConfig> page;
+        // The operator's edit: two ticks and two panel boxes, the boxes show the ticks at once.
+        const auto edit = [&] {
+            page = std::make_unique<Widget_AlarmConfig>();
+            QCOMPARE(f.groups.currentAlarmConfig(), strategy);
+            QVERIFY(f.groups.setData(f.groups.indexForNode(ticked), 2,
+                                     KVGroupsModel::AlarmConfigCheckRole));
+            QVERIFY(f.groups.setData(f.groups.indexForNode(unticked), 0,
+                                     KVGroupsModel::AlarmConfigCheckRole));
+            QCOMPARE(box(ticked), 2);
+            QCOMPARE(box(unticked), 0);
+            page->inputPanel().capture->setChecked(true);
+            page->videoLossPanel().sound->setChecked(true);
+        };
+        edit();
+        if (refusal == QLatin1String("field")) {
+            page->inputPanel().record->setChecked(true);
+            page->inputPanel().recordTime->setText(QStringLiteral("12"));
+        } else if (refusal != QLatin1String("left")) {
+            QVERIFY(RegistryTestEnv::exec(refusal));
+        }
+        f.env.toasts.clear();
+        if (refusal == QLatin1String("left")) {
+            page.reset();
+            QCOMPARE(box(ticked), 0);
+            QCOMPARE(box(unticked), 2);
+        } else {
+            page->saveButton()->click();
+            QCOMPARE(page->lastTipId(), tip);
+            QCOMPARE(f.env.toasts, toast ? QStringList{getText(3900)} : QStringList());
+        }
+
+        const auto nothingMoved = [&] {
+            QCOMPARE(ticked->m_alarmConfigID, qint64(-1));
+            QCOMPARE(unticked->m_alarmConfigID, strategy);
+            QCOMPARE(rowsOf(ticked), 0);
+            QCOMPARE(rowsOf(unticked), 1);
+            for (const KVAlarmConfig *c : manager->configs()) {
+                QCOMPARE(c->TriggerCapture, c == motion);
+                QCOMPARE(c->TriggerSound, c == motion);
+                QVERIFY(!c->TriggerRecord && !c->TriggerPopup);
+            }
+            QCOMPARE(RegistryTestEnv::scalar("SELECT COUNT(*) FROM TAlarmConfig WHERE "
+                                             "TriggerCapture + TriggerSound + TriggerRecord "
+                                             "+ TriggerPopup > 0").toInt(),
+                     1);
+            QCOMPARE(device->alarmSoundKinds(ticked->NO), quint32(0));
+            QCOMPARE(device->alarmSoundKinds(unticked->NO), quint32(1));
+        };
+        nothingMoved();
+        if (QTest::currentTestFailed())
+            return;
+        // The linkage goes on what is stored, and a close stores nothing of the ticks.
+        f.raiseOn(ticked, KVAlarmConfig::Motion);
+        f.raiseOn(unticked, KVAlarmConfig::Motion);
+        QVERIFY(!f.alarms.linkageOf(ticked));
+        QVERIFY(f.alarms.linkageOf(unticked));
+        QVERIFY(f.groups.flush());
+        nothingMoved();
+        if (QTest::currentTestFailed())
+            return;
+
+        // Put right, the Save stores the ticks and the panels and only then applies them.
+        if (refusal == QLatin1String("left"))
+            edit();
+        else if (refusal == QLatin1String("field"))
+            page->inputPanel().recordTime->setText(QStringLiteral("4"));
+        else
+            QVERIFY(RegistryTestEnv::exec("DROP TRIGGER refuse"));
+        page->saveButton()->click();
+        QCOMPARE(f.env.toasts.last(), getText(844));
+        QCOMPARE(ticked->m_alarmConfigID, strategy);
+        QCOMPARE(unticked->m_alarmConfigID, qint64(-1));
+        QCOMPARE(rowsOf(ticked), 1);
+        QCOMPARE(rowsOf(unticked), 0);
+        QVERIFY(manager->configsOfChannel(ticked).at(KVAlarmConfig::AlarmInput)->TriggerCapture);
+        // Motion and video loss sound on the ticked channel; the unticked one sounds no more.
+        QCOMPARE(device->alarmSoundKinds(ticked->NO), quint32(1 | 2));
+        QCOMPARE(device->alarmSoundKinds(unticked->NO), quint32(0));
+        f.raiseOn(ticked, KVAlarmConfig::Motion);
+        QVERIFY(f.alarms.linkageOf(ticked));
     }
 
     void deleteDetachesOnlyAfterTheRowIsGone()
