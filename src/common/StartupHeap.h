@@ -19,9 +19,9 @@ public:
     // When the start-up burst is over. Does nothing without reserve(), or a second time.
     static void settle();
     // What a settled heap keeps free at its top: past it, a freed block at the top sends the
-    // top back to the system. The same for every thread's heap, where only this gives the top
-    // back: with a stream thread's heap keeping tens of megabytes, a client whose streams move
-    // from thread to thread held hundreds.
+    // top back to the system. The same for every thread's heap, whose top only this gives
+    // back: at 32 MB a heap, a client whose devices keep dropping held some ten megabytes more
+    // after minutes and was still growing.
     static constexpr int kKeptAtTop = 1 << 20;
     // Hands the pages of freed blocks back to the system, in every thread's heap. The
     // allocator keeps the free memory of each thread's heap for that thread's next blocks; a
