@@ -29,15 +29,7 @@ constexpr std::uintptr_t kPrefault = std::uintptr_t(64) << 20;
 // The allocator's own ceiling for serving blocks from the heap rather than from their own
 // mappings: backing stores and picture buffers then come from the large-page room too.
 constexpr int kOwnMappingFrom = 32 << 20;
-// Kept at the heap's top after the start-up before the rest goes back to the system: a
-// full-screen backing store and a few pictures, so that a steady client does not trim and
-// regrow on every window resize.
-constexpr int kSteadyTrim = 32 << 20;
 constexpr int kSteadyTopPad = 128 << 10;
-// Threads share two heaps (the allocator's default is eight a processor): with one, the GUI
-// thread waited on the heap's lock for the streams' threads while it built a restored session's
-// cells.
-constexpr int kHeaps = 2;
 
 // The kernel gives large pages to a region that asks ("madvise") or to every one ("always");
 // with "never" the request is taken and nothing comes of it.
@@ -106,10 +98,8 @@ void StartupHeap::reserve()
 {
     if (g_tuned.exchange(true))
         return;
-    // Threads share one heap, set before any thread exists: with a heap each, the free
-    // memory a thread's stopped streams leave stays with that thread, and a client whose
-    // devices keep dropping and coming back spreads its buffers over ever more of them.
-    mallopt(M_ARENA_MAX, kHeaps);
+    // The threads keep the allocator's own heaps: shared by fewer, the GUI thread waited on
+    // their locks for the streams' threads while it built a restored session's cells.
     // The room has to stay whole until start-up is over: no trim below it.
     mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom);
     mallopt(M_TRIM_THRESHOLD, 2 * kRoom);
@@ -144,7 +134,9 @@ void StartupHeap::settle()
     stopPrefault();
     KVWindowThread::offWindowThread("StartupHeap::settle");
     mallopt(M_TOP_PAD, kSteadyTopPad);
-    mallopt(M_TRIM_THRESHOLD, kSteadyTrim);
+    // The one threshold of every heap: past it, a block freed into a heap's top gives that top
+    // back at once. The GUI thread's heap goes back further below.
+    mallopt(M_TRIM_THRESHOLD, kKeptAtTop);
     malloc_trim(0);
 }
 
@@ -154,7 +146,8 @@ void StartupHeap::giveBack()
     // While the start-up room is kept, nothing goes back.
     if (g_tuned)
         return;
-    // Every free page in the middle of both heaps, and the first heap's top.
+    // Every free page in the middle of every heap, and the first heap's top; the allocator
+    // leaves the other heaps' tops to the threshold set at settle.
     malloc_trim(0);
     ++g_giveBacks;
 }

@@ -4,11 +4,12 @@
 // fresh heap on the GUI thread. Each fresh page is a fault, and on a virtual machine a fault
 // leaves the guest: a restore of four 64-cell windows spent a third of its time there. The
 // heap's start-up room is therefore taken in one piece and backed by large pages, which cuts
-// the faults about tenfold. Once the start-up is over, the heap keeps steady thresholds (blocks
-// up to 32 MB from the heap, 32 MB kept at its top) and gives back the room it did not need.
-// Threads share two heaps, and the pages of freed blocks in both go back to the system every
-// few seconds, on a thread of its own: a give-back takes tens of milliseconds on a busy heap and
-// never runs on the window's thread.
+// the faults about tenfold. Once the start-up is over, the heap gives back the room it did not
+// need and keeps steady thresholds: blocks up to 32 MB come from the heaps, and each heap keeps
+// under kKeptAtTop free at its top. Threads keep the allocator's own heaps (one for each thread
+// at a time, up to eight a processor), and the pages of freed blocks in all of them go back to
+// the system every few seconds, on a thread of its own: a give-back takes tens of milliseconds
+// on a busy heap and never runs on the window's thread.
 class StartupHeap
 {
 public:
@@ -17,6 +18,11 @@ public:
     static void reserve();
     // When the start-up burst is over. Does nothing without reserve(), or a second time.
     static void settle();
+    // What a settled heap keeps free at its top: past it, a freed block at the top sends the
+    // top back to the system. The same for every thread's heap, whose top only this gives
+    // back: at 32 MB a heap, a client whose devices keep dropping held some ten megabytes more
+    // after minutes and was still growing.
+    static constexpr int kKeptAtTop = 1 << 20;
     // Hands the pages of freed blocks back to the system, in every thread's heap. The
     // allocator keeps the free memory of each thread's heap for that thread's next blocks; a
     // client whose streams keep stopping and starting (devices dropping and coming back)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -116,13 +117,15 @@ void tst_StartupHeap::settleGivesTheRoomBack()
 }
 
 // Streams that stop and start again (a device dropping and coming back) free their buffers on
-// threads of their own, in the middle of a heap, behind blocks that live on. Round after round
-// of that, the threads share two heaps and the freed pages are held by neither once given back,
-// the second heap's top included.
+// threads of their own, in the middle of a heap behind blocks that live on and at its top.
+// Round after round of that, the freed pages are held by no heap once given back.
 // Runs as the client does, before any other thread of the process exists: a test program's
-// watchdog thread has made a heap of its own before any test starts.
+// watchdog thread has made a heap of its own before any test starts. Each round's threads are
+// all alive before any of them allocates, so each has a heap of its own and no block's place
+// depends on how the threads happen to run.
 namespace {
 constexpr char kChurnChild[] = "VEXA_STARTUP_HEAP_CHURN";
+constexpr int kChurnThreads = 4;
 
 void churnAndReport()
 {
@@ -130,33 +133,52 @@ void churnAndReport()
     StartupHeap::reserve();
     StartupHeap::settle();
     constexpr int rounds = 12;
-    constexpr int threads = 4;
-    constexpr int blocks = 48;
+    // Each thread's buffers far more than a heap keeps at its top.
+    constexpr int blocks = 192;
     constexpr size_t blockSize = 64 << 10; // below the allocator's own-mapping threshold
     struct Freed
     {
         const char *from;
         const char *to;
     };
+    // Made here, on the main thread's heap: nothing the threads do moves them.
     std::vector<Freed> freed;
+    freed.reserve(size_t(rounds * kChurnThreads * blocks));
     std::vector<void *> livingOn;
+    livingOn.reserve(size_t(rounds * kChurnThreads));
     std::mutex mutex;
     for (int round = 0; round < rounds; ++round) {
+        std::mutex startMutex;
+        std::condition_variable allIn;
+        int in = 0;
         std::vector<std::thread> running;
-        for (int t = 0; t < threads; ++t) {
+        for (int t = 0; t < kChurnThreads; ++t) {
             running.emplace_back([&] {
+                // The thread's first block takes it a heap; the others' are taken by then.
+                void *first = std::malloc(16);
+                {
+                    std::unique_lock<std::mutex> lock(startMutex);
+                    ++in;
+                    allIn.notify_all();
+                    allIn.wait(lock, [&] { return in == kChurnThreads; });
+                }
+                std::free(first);
                 std::vector<char *> buffers;
+                buffers.reserve(blocks);
                 for (int b = 0; b < blocks; ++b) {
+                    // Half the stream's buffers before what it leaves behind, half after: freed,
+                    // those lie in the middle of the thread's heap, these at its top.
+                    if (b == blocks / 2) {
+                        void *kept = std::malloc(blockSize);
+                        std::memset(kept, 1, blockSize);
+                        std::lock_guard<std::mutex> lock(mutex);
+                        livingOn.push_back(kept);
+                    }
                     auto *p = static_cast<char *>(std::malloc(blockSize));
                     std::memset(p, 1, blockSize);
                     buffers.push_back(p);
                 }
-                // What the stream leaves behind, after its buffers: they are freed in the
-                // middle of the thread's heap.
-                void *kept = std::malloc(blockSize);
-                std::memset(kept, 1, blockSize);
                 std::lock_guard<std::mutex> lock(mutex);
-                livingOn.push_back(kept);
                 for (char *p : buffers) {
                     freed.push_back({p, p + blockSize});
                     std::free(p);
@@ -216,12 +238,15 @@ void tst_StartupHeap::freedPagesOfManyThreadsGoBack()
     const int heaps = figures.at(0).toInt();
     const long resident = figures.at(1).toLong();
     const long pages = figures.at(2).toLong();
-    // However many threads came and went, they shared the two heaps.
-    QCOMPARE(heaps, 2);
-    QVERIFY(pages > 1000);
-    // A page a block's header or the allocator's own list was written on may stay.
-    QVERIFY2(resident * 20 < pages,
-             qPrintable(QStringLiteral("%1 of %2 pages held").arg(resident).arg(pages)));
+    // Each thread had a heap of its own, beside the main thread's.
+    QCOMPARE(heaps, kChurnThreads + 1);
+    const long page = sysconf(_SC_PAGESIZE);
+    QVERIFY(pages > long(kChurnThreads) * 8 * StartupHeap::kKeptAtTop / page);
+    // Each heap may keep its free top up to the steady size, and a page a free block's header
+    // or the allocator's own list was written on; nothing else of what was freed stays.
+    const long kept = heaps * (StartupHeap::kKeptAtTop / page + 16);
+    QVERIFY2(resident <= kept, qPrintable(QStringLiteral("%1 of %2 pages held, %3 may be")
+                                              .arg(resident).arg(pages).arg(kept)));
 }
 
 QTEST_APPLESS_MAIN(tst_StartupHeap)
