@@ -313,6 +313,9 @@ int emapPictureLarge()
     const bool added = grid->thumbnails().size() == before + 1;
     if (!settled || (!added && notices.isEmpty()))
         BenchFigure::fail("the map was neither added nor refused with a notice");
+    return 0;
+}
+
 // Open Video with a recording cut off by a crash: its head, a few seconds of video and no index,
 // then a hole up to 1 GB.
 int openVideo()
