@@ -7,6 +7,7 @@
 #include "KVLiveStream.h"
 #include "KVPlayback.h"
 #include "KVSdkEvent.h"
+#include "KVWindowThread.h"
 #include "QKVAdapter.h"
 
 #include <QFileInfo>
@@ -224,6 +225,8 @@ void KVSimFleet::playEnded(Play* p)
 
 void* KVSimFleet::openLocalPlayFile(const char* path, qint64 lastUs)
 {
+    // Opened ahead of its play so that the window waits on no read of the file.
+    KVWindowThread::offWindowThread("KVSimFleet::openLocalPlayFile");
     const QString name = path ? pathField(path, sizeof(LocalPlayFileRecord::path)) : QString();
     std::unique_ptr<KVFileListSource> source;
     if (!name.isEmpty())

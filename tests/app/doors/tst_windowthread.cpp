@@ -42,8 +42,16 @@ void openVideoWithoutIndex()
     player.resize(900, 600);
     player.show();
     QVERIFY(QTest::qWaitForWindowExposed(&player));
+    KVSimFleet::instance()->clearJournal();
     player.openFile(path, 0);
     QVERIFY(player.isOpen());
+    // The engine opened the file on the check's thread (a breach otherwise) and the start took
+    // it over.
+    QCOMPARE(KVSimFleet::instance()->calls(QStringLiteral("OpenLocalPlayFile")).size(), 1);
+    const auto starts = KVSimFleet::instance()->calls(QStringLiteral("StartLocalPlayHandle"));
+    QCOMPARE(starts.size(), 1);
+    QVERIFY2(starts.first().arguments.contains(QStringLiteral(" opened id ")),
+             qPrintable(starts.first().arguments));
     QCOMPARE(player.rangeStartUs(), quint64(firstUs));
     // The last frame of the four seconds: the length came from the whole file.
     QVERIFY2(player.durationUs() >= quint64(3 * kSecondUs), qPrintable(QString::number(
