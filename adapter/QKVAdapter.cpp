@@ -1,4 +1,5 @@
 #include "QKVAdapter.h"
+#include "QKVAdapterOpenedPlay.h"
 #include "KVRemoteUpgradeFile.h"
 
 #include "KVSimFleet.h"
@@ -215,10 +216,26 @@ int QKVAdapterStopDualtalk(KVHANDLE h, quint32 talk)
 
 // ---- local record files and local playback
 
+void* QKVAdapterOpenLocalPlayFile(const char* path, qint64 lastUs)
+{
+    return fleet()->openLocalPlayFile(path, lastUs);
+}
+
+void QKVAdapterCloseLocalPlayFile(void* opened)
+{
+    fleet()->closeLocalPlayFile(opened);
+}
+
 QPlayHandle QKVAdapterStartLocalPlayHandle(int kind, const PlayWindowRecord* window,
                                            LocalPlayFileRecord* file)
 {
     return fleet()->startLocalPlay(kind, window, file);
+}
+
+QPlayHandle QKVAdapterStartOpenedLocalPlay(int kind, const PlayWindowRecord* window,
+                                           LocalPlayFileRecord* file, void* opened)
+{
+    return fleet()->startLocalPlay(kind, window, file, opened);
 }
 
 int QKVAdapterStopLocalPlayHandle(QPlayHandle handle)

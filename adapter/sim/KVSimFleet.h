@@ -305,7 +305,11 @@ public:
                        qint64 maxBytes = 0);
     int stopUpgrade(void* h, void** upgrade);
     int queryLog(void* h, const DeviceLogQueryRequest* request);
-    void* startLocalPlay(int kind, const PlayWindowRecord* window, LocalPlayFileRecord* file);
+    void* openLocalPlayFile(const char* path, qint64 lastUs);
+    void closeLocalPlayFile(void* opened);
+    // `opened` (openLocalPlayFile) is taken over.
+    void* startLocalPlay(int kind, const PlayWindowRecord* window, LocalPlayFileRecord* file,
+                         void* opened = nullptr);
     int stopLocalPlay(void* handle);
     void* startLocalFileListPlay(const PlayWindowRecord* window, LocalFileListRecord* list);
     int playTimeRange(void* handle, quint32 port, qint64* start, qint64* end);

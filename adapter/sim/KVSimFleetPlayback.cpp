@@ -7,6 +7,7 @@
 #include "KVLiveStream.h"
 #include "KVPlayback.h"
 #include "KVSdkEvent.h"
+#include "KVWindowThread.h"
 #include "QKVAdapter.h"
 
 #include <QFileInfo>
@@ -222,16 +223,40 @@ void KVSimFleet::playEnded(Play* p)
     flush(out);
 }
 
+void* KVSimFleet::openLocalPlayFile(const char* path, qint64 lastUs)
+{
+    // Opened ahead of its play so that the window waits on no read of the file.
+    KVWindowThread::offWindowThread("KVSimFleet::openLocalPlayFile");
+    const QString name = path ? pathField(path, sizeof(LocalPlayFileRecord::path)) : QString();
+    std::unique_ptr<KVFileListSource> source;
+    if (!name.isEmpty())
+        source = KVFileListSource::make({{name, 0, 0, qMax<qint64>(0, lastUs)}});
+    void* opened = source.release();
+    journalCall("OpenLocalPlayFile", QStringLiteral("path %1 %2").arg(name, hexOf(opened)),
+                opened ? 1 : 0);
+    return opened;
+}
+
+void KVSimFleet::closeLocalPlayFile(void* opened)
+{
+    delete static_cast<KVFileListSource*>(opened);
+}
+
 void* KVSimFleet::startLocalPlay(int kind, const PlayWindowRecord* window,
-                                 LocalPlayFileRecord* file)
+                                 LocalPlayFileRecord* file, void* opened)
 {
     const QString path = file ? pathField(file->path, sizeof file->path) : QString();
     const quint32 option = window ? window->option : 0;
-    const QString args = QStringLiteral("kind %1 option %2 path %3").arg(kind).arg(option)
-                             .arg(path);
+    QString args = QStringLiteral("kind %1 option %2 path %3").arg(kind).arg(option).arg(path);
+    // Taken over whatever comes of the start. Opened for another file it is not this play's.
+    std::unique_ptr<KVFileListSource> ready(static_cast<KVFileListSource*>(opened));
+    if (ready && ready->entries().value(0).path != path)
+        ready.reset();
+    else if (ready)
+        args += QStringLiteral(" opened");
     std::unique_ptr<KVFileListSource> source;
     if (file && window && !path.isEmpty())
-        source = KVFileListSource::make({{path, 0, 0, file->lastUs}});
+        source = ready ? std::move(ready) : KVFileListSource::make({{path, 0, 0, file->lastUs}});
     if (!source) {
         journalCall("StartLocalPlayHandle", args + QStringLiteral(" (cannot be read)"), 0);
         return nullptr;

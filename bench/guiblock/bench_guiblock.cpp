@@ -8,7 +8,7 @@
 // - a PNG of 16000 x 16000 pixels opened in the picture viewer and added as a map, each after
 //   a map has been shown on the E-map page;
 // - Open Video with a record file of 1 GB without an index (a recording cut off by a crash: its
-//   end is found by reading it through);
+//   end is found by reading it through), and local playback with one in a channel's day list;
 // - the log viewer with a file of one line of 1 MB, and with a file of 16 MB of short lines.
 // Each part runs in a process of its own, so that the memory figure of one is not the other's.
 #include "BenchFigure.h"
@@ -38,6 +38,7 @@
 #include "Widget_Log.h"
 #include "Widget_Menu_OpenPicture.h"
 #include "KvFileComboBox.h"
+#include "LocalDayListFixture.h"
 #include "LogLinesModel.h"
 #include "LogLinesView.h"
 #include "RecordFileWriter.h"
@@ -347,6 +348,39 @@ int openVideo()
     return 0;
 }
 
+// Local playback with a recording cut off by a crash in the day list, its row without the end:
+// the channel dropped on a window, listed with the end read from the file, and played.
+int localDayList()
+{
+    Session session;
+    if (!session.start())
+        return 1;
+    LocalDayListFixture fixture;
+    if (!fixture.prepare(false))
+        BenchFigure::fail("could not write the record file");
+    widget_local_playback page;
+    Watch watch(&page, QSize(1280, 800));
+    fixture.drop(page);
+    Widget_local_Playback_Video *window = page.windowAt(0);
+    loopUntil([window] { return window->playId() != 0; });
+    const double seconds = watch.seconds();
+    const double longest = watch.block.stop();
+    const QList<LocalFileSpan *> *spans =
+        KVLocalPlaybackStore::current()->fileSpansOfWindow(0);
+    const qint64 listed = spans && spans->size() == 1
+                              ? spans->at(0)->start.msecsTo(spans->at(0)->end)
+                              : -1;
+    if (window->playId() == 0 || listed < (LocalDayListFixture::kSeconds - 1) * 1000)
+        BenchFigure::fail("the day list plays %d with a file of %lld ms", int(window->playId()),
+                          listed);
+    BenchFigure::waitMs(QStringLiteral("longest window stop, local playback day list, 1 GB "
+                                       "without an index"), longest);
+    BenchFigure::print(QStringLiteral("local playback day list, 1 GB without an index, until it "
+                                      "plays"), seconds, "s", BenchFigure::Kind::Other, 2);
+    window->stop();
+    return 0;
+}
+
 // The log viewer with a file of `lines` lines making `bytes` bytes in all; `size` names the file
 // in the memory figures: the process's resident memory before the viewer opens, with the file
 // shown, and what it still holds once the viewer closed.
@@ -426,6 +460,8 @@ int main(int argc, char **argv)
         return emapPictureLarge();
     if (args.value(1) == QLatin1String("--openvideo"))
         return openVideo();
+    if (args.value(1) == QLatin1String("--localdaylist"))
+        return localDayList();
     if (args.value(1) == QLatin1String("--logline"))
         return logViewer(1 << 20, 1, QStringLiteral("1 MB line"), QStringLiteral("1 MB"));
     if (args.value(1) == QLatin1String("--loglines"))
@@ -433,7 +469,7 @@ int main(int argc, char **argv)
                          QStringLiteral("16 MB"));
     int failures = 0;
     for (const char *part : {"--registration", "--backup", "--open-picture", "--emap-picture",
-                             "--openvideo", "--logline", "--loglines"}) {
+                             "--openvideo", "--localdaylist", "--logline", "--loglines"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(app.applicationFilePath(), {QString::fromLatin1(part)});

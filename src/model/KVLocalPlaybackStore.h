@@ -30,6 +30,11 @@ public:
     virtual QAbstractItemModel *model() = 0;
     virtual QList<KVGroup *> groups() const = 0;
     virtual QList<KVGroupChannel *> checkedChannels() const = 0;
+    // The record files of the channels whose times must be read from the files before their
+    // days and day lists are built (which never read a file): the page reads them off the
+    // window's thread and gives the device times back with setFileTimes().
+    virtual QStringList filesWithoutTimes(const QList<KVGroupChannel *> &channels) const = 0;
+    virtual void setFileTimes(const QString &path, qint64 firstUs, qint64 lastUs) = 0;
     virtual QList<QDate> recordDaysOfChannel(const KVGroupChannel *channel) = 0;
     virtual void buildAllDayFileLists(const QDate &day) = 0;
     virtual void buildDayFileList(const KVGroupChannel *channel, const QDate &day, int window) = 0;

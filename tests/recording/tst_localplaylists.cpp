@@ -3,6 +3,7 @@
 
 #include "KVAdapterRecords.h"
 #include "KVGroupChannel.h"
+#include "KVRecordSpan.h"
 #include "KVLocalRecordFileInfo.h"
 #include "RecordFileWriter.h"
 #include "KVSimFleet.h"
@@ -115,7 +116,9 @@ private slots:
         QVERIFY(!broken.StartTime.isValid());
     }
 
-    void daysAndListsProbeFilesWithoutKnownTimes()
+    // The days and lists read no file: the times a row lacks are read first, off the
+    // window's thread, and handed back; a file left off is read once.
+    void daysAndListsTakeTheTimesReadForThem()
     {
         const QString path = m_dir.filePath(QStringLiteral("day.rf"));
         QVERIFY(writeRecord(path, MediaFileNames::instantToDeviceTime(at(11, 0)), 2));
@@ -129,6 +132,20 @@ private slots:
         QFile::remove(m_dir.filePath(QStringLiteral("gone.rf")));
         KVGroupChannel *channel = checked(70);
 
+        KVSimFleet::instance()->clearJournal();
+        QVERIFY(m_tree->recordDaysOfChannel(channel).isEmpty());
+        QCOMPARE(KVSimFleet::instance()->calls(QStringLiteral("StartLocalPlayHandle")).size(), 0);
+        QCOMPARE(m_tree->filesWithoutTimes({channel}), QStringList{path});
+        const KVRecordSpan::Span span = KVRecordSpan::read(path);
+        QVERIFY(span.ok);
+        m_tree->setFileTimes(path, span.firstUs, span.lastUs);
+        QVERIFY(m_tree->filesWithoutTimes({channel}).isEmpty());
+        QVERIFY(!file->timesKnown);
+        // The recorder still writing it, it grows: read again each time.
+        file->writing = true;
+        QCOMPARE(m_tree->filesWithoutTimes({channel}), QStringList{path});
+        file->writing = false;
+
         QCOMPARE(m_tree->recordDaysOfChannel(channel), QList<QDate>{kDay});
         m_tree->buildDayFileList(channel, kDay, 0);
         QList<LocalFileSpan *> *spans = m_tree->fileSpansOfWindow(0);
@@ -136,6 +153,7 @@ private slots:
         QCOMPARE(spans->size(), 1);
         QCOMPARE(spans->at(0)->path, path);
         QCOMPARE(spans->at(0)->start, at(11, 0));
+        QCOMPARE(spans->at(0)->end, MediaFileNames::deviceTimeToInstant(span.lastUs));
     }
 
     void spansSortAndRefuseContainedOnes()

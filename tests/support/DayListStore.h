@@ -15,6 +15,8 @@ public:
     QAbstractItemModel *model() override { return nullptr; }
     QList<KVGroup *> groups() const override { return {}; }
     QList<KVGroupChannel *> checkedChannels() const override { return {}; }
+    QStringList filesWithoutTimes(const QList<KVGroupChannel *> &) const override { return {}; }
+    void setFileTimes(const QString &, qint64, qint64) override {}
     QList<QDate> recordDaysOfChannel(const KVGroupChannel *) override { return {}; }
     void buildAllDayFileLists(const QDate &) override {}
     void buildDayFileList(const KVGroupChannel *, const QDate &, int) override {}

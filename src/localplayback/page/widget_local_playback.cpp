@@ -1,6 +1,7 @@
 #include "widget_local_playback.h"
 
 #include "LocalPlaybackLog.h"
+#include "FileReadProgress.h"
 #include "KVConfig.h"
 #include "KVCurUserRight.h"
 #include "KVGroupChannel.h"
@@ -16,6 +17,7 @@
 #include "LanguageTable.h"
 #include "LocalPlaybackNotices.h"
 #include "Model_ServiceLocator.h"
+#include "RecordTimesLook.h"
 #include "Widget_Local_Playback_Videos.h"
 #include "Widget_SearchBox.h"
 #include "Widget_Video.h"
@@ -54,6 +56,23 @@ KVLocalPlaybackStore *store()
 const KVCurUserRight *rights()
 {
     return Model_ServiceLocator::getCurUserRight();
+}
+
+constexpr int TextSearching = 883;
+
+// The times of the channels' files whose rows lack them, read before their days or day lists
+// are built: off the window's thread, under a progress window with Cancel (the files not read
+// by then are left out of the days and lists).
+void readMissingTimes(const QList<KVGroupChannel *> &channels, QWidget *parent)
+{
+    KVLocalPlaybackStore *s = store();
+    const QStringList paths = s ? s->filesWithoutTimes(channels) : QStringList();
+    if (paths.isEmpty())
+        return;
+    RecordTimesLook look(paths);
+    FileReadProgress::run(look, getText(TextSearching), parent);
+    for (const auto &[path, span] : look.spans())
+        s->setFileTimes(path, span.firstUs, span.lastUs);
 }
 } // namespace
 
@@ -359,6 +378,7 @@ void widget_local_playback::searchRecFilesByMonth()
     const QList<KVGroupChannel *> channels = s->checkedChannels();
     if (channels.isEmpty() || channels.size() > kWindowCount)
         return;
+    readMissingTimes(channels, this);
     for (KVGroupChannel *channel : channels) {
         for (const QDate &day : s->recordDaysOfChannel(channel))
             m_calendar->markDate(day);
@@ -421,6 +441,7 @@ void widget_local_playback::searchRecFilesByDay()
     const QDate day = m_calendar->firstSelectedDate();
     if (!day.isValid())
         return;
+    readMissingTimes(channels, this);
     s->buildAllDayFileLists(day);
     m_timeCtrl->fitRulerToRecords();
     const KVCurUserRight *r = rights();
@@ -486,6 +507,7 @@ void widget_local_playback::searchResponse(KVGroupChannel *channel, QWidget *pWi
     if (!day.isValid())
         return;
     s->addCheckedChannel(channel);
+    readMissingTimes({channel}, this);
     s->buildDayFileList(channel, day, p);
     // The window may still be bound to the list of an earlier search.
     const int slot = s->fileSlotOfChannel(channel);
@@ -521,6 +543,7 @@ void widget_local_playback::openChannel(KVGroupChannel *channel)
     }
     // A day change clears the windows, so it is made only while the calendar may be used:
     // nothing plays then.
+    readMissingTimes({channel}, this);
     const QList<QDate> days = s->recordDaysOfChannel(channel);
     if (m_calendar->isEnabled() && !days.isEmpty()
         && !days.contains(m_calendar->firstSelectedDate()))

@@ -2,6 +2,8 @@
 
 #include "GuardedFileReader.h"
 #include "LanguageTable.h"
+#include "MediaFileNames.h"
+#include "QKVAdapterOpenedPlay.h"
 
 namespace {
 constexpr int TextNotARecord = 5271;
@@ -15,6 +17,17 @@ RecordFileCheck::RecordFileCheck(const QString &path, QObject *parent)
 RecordFileCheck::~RecordFileCheck()
 {
     stopAndWait();
+    QKVAdapterCloseLocalPlayFile(m_opened);
+}
+
+void *RecordFileCheck::takeOpened()
+{
+    // Written by the check's thread: only once it is over.
+    if (!isJoinable())
+        return nullptr;
+    void *opened = m_opened;
+    m_opened = nullptr;
+    return opened;
 }
 
 void RecordFileCheck::start()
@@ -36,6 +49,14 @@ void RecordFileCheck::start()
         // A file whose video opens but holds no whole frame plays nothing.
         if (!m_span.ok && !isCancelled())
             m_refusal = KVMediaInput::Refusal::NotARecord;
+        if (m_refusal != KVMediaInput::Refusal::None || isCancelled())
+            return;
+        // The engine's open reads the file's head again, and for a file without an index
+        // seeks through what it holds: here, not at the play's start on the window's thread.
+        // The path as the start is given it, so that the start knows the file for its own.
+        LocalPlayFileRecord named;
+        MediaFileNames::copyUtf8(named.path, m_path, int(sizeof named.path));
+        m_opened = QKVAdapterOpenLocalPlayFile(named.path, m_span.lastUs);
     });
 }
 

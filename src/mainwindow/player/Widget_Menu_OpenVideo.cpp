@@ -12,6 +12,7 @@
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
 #include "QKVAdapter.h"
+#include "QKVAdapterOpenedPlay.h"
 #include "QRGBImageEvent.h"
 #include "RecordFileCheck.h"
 #include "UserSettings.h"
@@ -346,10 +347,10 @@ void Widget_Menu_OpenVideo::play(quint64 startUs)
             toasts->showText(getText(1082));
         return;
     }
-    // Looked at off the window's thread before the engine opens it: a FIFO, a device, a
-    // sparse giant or a picture named as a recording is refused here with its reason, and the
-    // end of a file without an index is found by reading it through, under a progress window
-    // with Cancel.
+    // Looked at off the window's thread before it plays: a FIFO, a device, a sparse giant or a
+    // picture named as a recording is refused here with its reason, the end of a file without
+    // an index is found by reading it through and the engine opens it, under a progress window
+    // with Cancel; the start takes the opened file over.
     RecordFileCheck check(m_path);
     FileReadProgress::run(check, getText(TextCheckingRecord), this);
     if (check.refusal() != KVMediaInput::Refusal::None) {
@@ -373,7 +374,7 @@ void Widget_Menu_OpenVideo::play(quint64 startUs)
     file.user = this;
     copyUtf8(file.path, m_path, int(sizeof(file.path)));
     file.lastUs = check.span().lastUs;
-    void *handle = QKVAdapterStartLocalPlayHandle(m_kind, &window, &file);
+    void *handle = QKVAdapterStartOpenedLocalPlay(m_kind, &window, &file, check.takeOpened());
     if (!handle)
         return;
     m_handle = handle;

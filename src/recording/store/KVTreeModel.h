@@ -219,6 +219,14 @@ public:
     static constexpr int kFileListEntrySize = 296;
     // Reads a file's times through the adapter; false when it gives no range.
     static bool probeFileTimes(KVLocalRecordFileInfo *file);
+    // The files of the channels whose rows lack their times and that were not read since, or
+    // that the recorder still writes. The days and day lists never read a file: a file without
+    // an index (cut off by a crash) tells its end only when read through, which the page has
+    // done off the window's thread before, giving the times back with setFileTimes().
+    QStringList filesWithoutTimes(const QList<KVGroupChannel *> &channels) const;
+    // The device times a look read from the file at `path`: kept in memory only (the recovery
+    // at the next start completes the row).
+    void setFileTimes(const QString &path, qint64 firstUs, qint64 lastUs);
     // The new span goes before the first later start; one lying inside another is refused
     // (and freed).
     static bool insertFileSpan(QList<LocalFileSpan *> *list, LocalFileSpan *span);

@@ -6,6 +6,7 @@
 #include "KVGroupChannel.h"
 #include "KVLocalRecordFileInfo.h"
 #include "MediaFileNames.h"
+#include "KVRecordStoreLock.h"
 #include "QKVAdapter.h"
 #include "RecordFileTimes.h"
 
@@ -30,6 +31,12 @@ bool validNumber(int n)
 {
     return n >= 0 && n < KVTreeModel::kFileSlots;
 }
+
+// The row's own times, or those a look read from the file (both set while the row has none).
+bool hasTimes(const KVLocalRecordFileInfo *file)
+{
+    return file->timesKnown || (file->StartTime.isValid() && file->EndTime.isValid());
+}
 } // namespace
 
 bool KVTreeModel::probeFileTimes(KVLocalRecordFileInfo *file)
@@ -44,6 +51,40 @@ bool KVTreeModel::probeFileTimes(KVLocalRecordFileInfo *file)
     file->StartTime = deviceTimeToInstant(startUs);
     file->EndTime = deviceTimeToInstant(endUs);
     return true;
+}
+
+QStringList KVTreeModel::filesWithoutTimes(const QList<KVGroupChannel *> &channels) const
+{
+    QStringList paths;
+    for (const KVGroupChannel *channel : channels) {
+        if (!channel)
+            continue;
+        for (const KVLocalRecordFileInfo *file : m_channelId2Path.value(keyOf(channel->ID))) {
+            // A file the recorder left off no longer changes: read once. One it still writes
+            // grows, and is read again.
+            if (!file || file->ChannelId != channel->ID || file->timesKnown
+                || (hasTimes(file) && !file->writing) || paths.contains(file->filePath))
+                continue;
+            paths.append(file->filePath);
+        }
+    }
+    return paths;
+}
+
+void KVTreeModel::setFileTimes(const QString &path, qint64 firstUs, qint64 lastUs)
+{
+    if (firstUs <= 0 || lastUs < firstUs)
+        return;
+    // The recorder closes rows on its own thread, under the store's lock.
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    for (const QList<KVLocalRecordFileInfo *> &files : std::as_const(m_channelId2Path)) {
+        for (KVLocalRecordFileInfo *file : files) {
+            if (!file || file->timesKnown || file->filePath != path)
+                continue;
+            file->StartTime = deviceTimeToInstant(firstUs);
+            file->EndTime = deviceTimeToInstant(lastUs);
+        }
+    }
 }
 
 bool KVTreeModel::insertFileSpan(QList<LocalFileSpan *> *list, LocalFileSpan *span)
@@ -91,13 +132,10 @@ QList<QDate> KVTreeModel::recordDaysOfChannel(const KVGroupChannel *channel)
     // Days are the operator's: local dates of the files' first frames.
     QSet<QDate> marked;
     for (KVLocalRecordFileInfo *file : files) {
-        if (!file || file->ChannelId != channel->ID)
+        if (!file || file->ChannelId != channel->ID || !hasTimes(file))
             continue;
-        if (file->timesKnown && marked.contains(file->StartTime.toLocalTime().date()))
-            continue;
-        if (!QFileInfo::exists(file->filePath))
-            continue;
-        if (!file->timesKnown && !probeFileTimes(file))
+        if (marked.contains(file->StartTime.toLocalTime().date())
+            || !QFileInfo::exists(file->filePath))
             continue;
         const QDate day = file->StartTime.toLocalTime().date();
         if (!marked.contains(day)) {
@@ -156,9 +194,7 @@ void KVTreeModel::buildDayFileList(const KVGroupChannel *channel, const QDate &d
         // The operator's day is a local date.
         if (!file || file->ChannelId != channel->ID
             || file->StartTime.toLocalTime().date() != day
-            || !QFileInfo::exists(file->filePath))
-            continue;
-        if (!file->timesKnown && !probeFileTimes(file))
+            || !hasTimes(file) || !QFileInfo::exists(file->filePath))
             continue;
         // The lists are what the page shows and plays: local time.
         insertFileSpan(slot.files,

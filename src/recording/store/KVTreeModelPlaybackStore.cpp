@@ -31,6 +31,17 @@ QList<KVGroupChannel *> KVTreeModelPlaybackStore::checkedChannels() const
     return tree()->checkedChannels();
 }
 
+QStringList
+KVTreeModelPlaybackStore::filesWithoutTimes(const QList<KVGroupChannel *> &channels) const
+{
+    return tree()->filesWithoutTimes(channels);
+}
+
+void KVTreeModelPlaybackStore::setFileTimes(const QString &path, qint64 firstUs, qint64 lastUs)
+{
+    tree()->setFileTimes(path, firstUs, lastUs);
+}
+
 QList<QDate> KVTreeModelPlaybackStore::recordDaysOfChannel(const KVGroupChannel *channel)
 {
     return tree()->recordDaysOfChannel(channel);

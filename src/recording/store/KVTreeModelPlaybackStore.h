@@ -11,6 +11,8 @@ public:
     QAbstractItemModel *model() override;
     QList<KVGroup *> groups() const override;
     QList<KVGroupChannel *> checkedChannels() const override;
+    QStringList filesWithoutTimes(const QList<KVGroupChannel *> &channels) const override;
+    void setFileTimes(const QString &path, qint64 firstUs, qint64 lastUs) override;
     QList<QDate> recordDaysOfChannel(const KVGroupChannel *channel) override;
     void buildAllDayFileLists(const QDate &day) override;
     void buildDayFileList(const KVGroupChannel *channel, const QDate &day, int window) override;

@@ -5,6 +5,7 @@
 #include "LanguageTable.h"
 #include "RecordFileCheck.h"
 #include "RecordFileWriter.h"
+#include "RecordTimesLook.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -84,13 +85,16 @@ void TstFileReadSignal::signalDuringRead_data()
     QTest::newRow("devicelist") << QStringLiteral("devicelist");
     // Open Video's look for the end of a recording cut off by a crash: read through.
     QTest::newRow("recordfile") << QStringLiteral("recordfile");
+    // Local playback's look for the times a day list's row lacks: the same file read through.
+    QTest::newRow("recordtimes") << QStringLiteral("recordtimes");
 }
 
 void TstFileReadSignal::signalDuringRead()
 {
     QFETCH(QString, kind);
     const bool logBackup = kind == QLatin1String("logbackup");
-    const bool recordFile = kind == QLatin1String("recordfile");
+    const bool recordTimes = kind == QLatin1String("recordtimes");
+    const bool recordFile = kind == QLatin1String("recordfile") || recordTimes;
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(recordFile ? QStringLiteral("Gate_CH1_20151201083005.rf")
@@ -103,7 +107,9 @@ void TstFileReadSignal::signalDuringRead()
                           : writeDeviceList(path, KVDeviceListFile::kMaxDevices));
 
     std::unique_ptr<FileReadThread> reader;
-    if (recordFile)
+    if (recordTimes)
+        reader = std::make_unique<RecordTimesLook>(QStringList{path});
+    else if (recordFile)
         reader = std::make_unique<RecordFileCheck>(path);
     else if (logBackup)
         reader = std::make_unique<KVLogBackupReader>(path);
@@ -153,7 +159,10 @@ void TstFileReadSignal::signalDuringRead()
     // What the callers read (Widget_Log::viewBackup, the import's readDeviceList).
     QString said;
     bool cancelled = false;
-    if (recordFile) {
+    if (recordTimes) {
+        // The page leaves a file not read out of its lists and says nothing.
+        cancelled = static_cast<RecordTimesLook *>(reader.get())->spans().isEmpty();
+    } else if (recordFile) {
         auto *check = static_cast<RecordFileCheck *>(reader.get());
         cancelled = check->refusal() == KVMediaInput::Refusal::Cancelled;
         said = RecordFileCheck::refusalText(check->refusal());

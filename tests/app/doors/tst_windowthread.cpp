@@ -2,8 +2,10 @@
 // such path, driven through the windows as an operator drives it, leaves no breach of the rule
 // (KVWindowThread) behind. Each path's work says where it ran, so no clock is needed.
 #include "../../adapter/PlaybackTestSupport.h"
+#include "LocalDayListFixture.h"
 #include "NumberedLanguage.h"
 
+#include "KVSimFleet.h"
 #include "KVWindowThread.h"
 #include "KvFileComboBox.h"
 #include "LogLinesModel.h"
@@ -21,7 +23,14 @@
 // Named: the test files of a folder are compiled together.
 namespace WindowThreadTable {
 
-enum Path { OpenVideoWithoutIndex, LogViewerLongLine, LogViewerManyLines, HeapHousekeeping };
+enum Path {
+    OpenVideoWithoutIndex,
+    LocalDayListRowWithoutEnd,
+    LocalDayListRowWithEnd,
+    LogViewerLongLine,
+    LogViewerManyLines,
+    HeapHousekeeping
+};
 
 // Open Video with a recording cut off by a crash: a few seconds of video without the index,
 // then a hole up to 1 GB. It plays, knowing its length, which only reading it through tells.
@@ -35,13 +44,50 @@ void openVideoWithoutIndex()
     player.resize(900, 600);
     player.show();
     QVERIFY(QTest::qWaitForWindowExposed(&player));
+    KVSimFleet::instance()->clearJournal();
     player.openFile(path, 0);
     QVERIFY(player.isOpen());
+    // The engine opened the file on the check's thread (a breach otherwise) and the start took
+    // it over.
+    QCOMPARE(KVSimFleet::instance()->calls(QStringLiteral("OpenLocalPlayFile")).size(), 1);
+    const auto starts = KVSimFleet::instance()->calls(QStringLiteral("StartLocalPlayHandle"));
+    QCOMPARE(starts.size(), 1);
+    QVERIFY2(starts.first().arguments.contains(QStringLiteral(" opened id ")),
+             qPrintable(starts.first().arguments));
     QCOMPARE(player.rangeStartUs(), quint64(firstUs));
     // The last frame of the four seconds: the length came from the whole file.
     QVERIFY2(player.durationUs() >= quint64(3 * kSecondUs), qPrintable(QString::number(
                                                                  player.durationUs())));
     player.stop();
+}
+
+// Local playback with that recording in a channel's day list, the channel dropped on a window:
+// listed with its start and the end of its four seconds, which its row has or the file tells
+// when read through, and played over both.
+void localDayList(bool rowHasEnd)
+{
+    LocalDayListFixture fixture;
+    QVERIFY(fixture.prepare(rowHasEnd));
+    widget_local_playback page;
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    fixture.drop(page);
+    const QList<LocalFileSpan *> *spans = KVLocalPlaybackStore::current()->fileSpansOfWindow(0);
+    QVERIFY(spans);
+    QCOMPARE(spans->size(), 1);
+    QCOMPARE(spans->at(0)->path, fixture.path);
+    QCOMPARE(spans->at(0)->start, fixture.first);
+    const qint64 listedMs = spans->at(0)->start.msecsTo(spans->at(0)->end);
+    QVERIFY2(listedMs >= 3000 && listedMs <= 4000, qPrintable(QString::number(listedMs)));
+    Widget_local_Playback_Video *window = page.windowAt(0);
+    QVERIFY(window->playId() != 0);
+    const KVSimFleet::PlayInfo play = KVSimFleet::instance()->play(window->playId());
+    QCOMPARE(play.firstUs, fixture.firstUs());
+    QVERIFY(play.lastUs >= fixture.firstUs() + 3 * kSecondUs);
+    QVERIFY(play.lastUs <= MediaFileNames::instantToDeviceTime(spans->at(0)->end));
+    QTRY_VERIFY_WITH_TIMEOUT(KVSimFleet::instance()->play(window->playId()).shown > 0, kWaitMs);
+    window->stop();
 }
 
 // The log viewer with a file of one line of 1 MB: all of it shown, on lines the window lays
@@ -149,6 +195,10 @@ void TstWindowThread::nothingLongOnTheWindowsThread_data()
 {
     QTest::addColumn<int>("path");
     QTest::newRow("Open Video, 1 GB record file without an index") << int(OpenVideoWithoutIndex);
+    QTest::newRow("local playback, day list with 1 GB without an index, its row without end")
+        << int(LocalDayListRowWithoutEnd);
+    QTest::newRow("local playback, day list with 1 GB without an index, its row with end")
+        << int(LocalDayListRowWithEnd);
     QTest::newRow("log viewer, 1 MB line") << int(LogViewerLongLine);
     QTest::newRow("log viewer, 16 MB of short lines") << int(LogViewerManyLines);
     QTest::newRow("heap housekeeping") << int(HeapHousekeeping);
@@ -160,6 +210,8 @@ void TstWindowThread::nothingLongOnTheWindowsThread()
     KVWindowThread::takeBreaches();
     switch (Path(path)) {
     case OpenVideoWithoutIndex: openVideoWithoutIndex(); break;
+    case LocalDayListRowWithoutEnd: localDayList(false); break;
+    case LocalDayListRowWithEnd: localDayList(true); break;
     case LogViewerLongLine: logViewerLongLine(); break;
     case LogViewerManyLines: logViewerManyLines(); break;
     case HeapHousekeeping: heapHousekeeping(); break;
