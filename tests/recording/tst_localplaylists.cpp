@@ -5,6 +5,7 @@
 #include "KVGroupChannel.h"
 #include "KVRecordSpan.h"
 #include "KVLocalRecordFileInfo.h"
+#include "RecordFileTimes.h"
 #include "RecordFileWriter.h"
 #include "KVSimFleet.h"
 #include "MediaFileNames.h"
@@ -90,16 +91,15 @@ private slots:
     void probeReadsTheRangeAndAlwaysStops()
     {
         const QString path = m_dir.filePath(QStringLiteral("probe.rf"));
-        QVERIFY(writeRecord(path, MediaFileNames::instantToDeviceTime(at(9, 30)), 2));
-        KVLocalRecordFileInfo file;
-        file.ChannelId = 70;
-        file.filePath = path;
+        const qint64 from = MediaFileNames::instantToDeviceTime(at(9, 30));
+        QVERIFY(writeRecord(path, from, 2));
         KVSimFleet *fleet = KVSimFleet::instance();
         fleet->clearJournal();
-        QVERIFY(KVTreeModel::probeFileTimes(&file));
-        QCOMPARE(file.StartTime, at(9, 30));
-        QVERIFY(file.EndTime > file.StartTime);
-        QVERIFY(!file.timesKnown);
+        qint64 startUs = 0;
+        qint64 endUs = 0;
+        QVERIFY(readRecordFileTimes(path, &startUs, &endUs));
+        QCOMPARE(startUs, from);
+        QVERIFY(endUs > startUs);
         const auto starts = fleet->calls(QStringLiteral("StartLocalPlayHandle"));
         QCOMPARE(starts.size(), 1);
         QVERIFY(starts[0].arguments.contains(QStringLiteral("kind 0 option 192 path ") + path));
@@ -109,11 +109,9 @@ private slots:
         QVERIFY(ranges[0].arguments.startsWith(QStringLiteral("port ") + port + ' '));
         QCOMPARE(fleet->calls(QStringLiteral("StopLocalPlayHandle")).size(), 1);
 
-        // An unreadable file gives no range and keeps its times; nothing is left open.
-        KVLocalRecordFileInfo broken;
-        broken.filePath = m_dir.filePath(QStringLiteral("missing.rf"));
-        QVERIFY(!KVTreeModel::probeFileTimes(&broken));
-        QVERIFY(!broken.StartTime.isValid());
+        // An unreadable file gives no range; nothing is left open.
+        QVERIFY(!readRecordFileTimes(m_dir.filePath(QStringLiteral("missing.rf")), &startUs,
+                                     &endUs));
     }
 
     // The days and lists read no file: the times a row lacks are read first, off the

@@ -217,8 +217,6 @@ public:
     // ---- day lists for local playback (GUI thread)
     static constexpr int kFileSlots = 32;
     static constexpr int kFileListEntrySize = 296;
-    // Reads a file's times through the adapter; false when it gives no range.
-    static bool probeFileTimes(KVLocalRecordFileInfo *file);
     // The files of the channels whose rows lack their times and that were not read since, or
     // that the recorder still writes. The days and day lists never read a file: a file without
     // an index (cut off by a crash) tells its end only when read through, which the page has

@@ -8,7 +8,6 @@
 #include "MediaFileNames.h"
 #include "KVRecordStoreLock.h"
 #include "QKVAdapter.h"
-#include "RecordFileTimes.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -38,20 +37,6 @@ bool hasTimes(const KVLocalRecordFileInfo *file)
     return file->timesKnown || (file->StartTime.isValid() && file->EndTime.isValid());
 }
 } // namespace
-
-bool KVTreeModel::probeFileTimes(KVLocalRecordFileInfo *file)
-{
-    if (!file)
-        return false;
-    qint64 startUs = 0;
-    qint64 endUs = 0;
-    if (!readRecordFileTimes(file->filePath, &startUs, &endUs))
-        return false;
-    // Kept in memory only: a file whose times are not known is read again next time.
-    file->StartTime = deviceTimeToInstant(startUs);
-    file->EndTime = deviceTimeToInstant(endUs);
-    return true;
-}
 
 QStringList KVTreeModel::filesWithoutTimes(const QList<KVGroupChannel *> &channels) const
 {
