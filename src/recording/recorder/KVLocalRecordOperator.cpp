@@ -16,12 +16,14 @@
 #include "KVRecordClock.h"
 #include "KVRecordScheModelManager.h"
 #include "KVTreeModel.h"
+#include "KVWindowThread.h"
 #include "MediaFileNames.h"
 #include "QKVAdapter.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimerEvent>
 
 namespace {
@@ -680,6 +682,8 @@ void KVLocalRecordOperator::stopLinkedDeviceRecords(qint64 virtualChannelId)
 
 void KVLocalRecordOperator::dropDeviceRecords(KVDevice *device)
 {
+    // Each file's end waits for the drive, and its row for the index's database.
+    KVWindowThread::offWindowThread("KVLocalRecordOperator::dropDeviceRecords");
     if (!device)
         return;
     QList<KVGroupChannel *> hit;
@@ -688,6 +692,24 @@ void KVLocalRecordOperator::dropDeviceRecords(KVDevice *device)
             hit.append(it.key());
     }
     stopChannels(hit, false);
+}
+
+void KVLocalRecordOperator::loseDeviceRecords(KVDevice *device)
+{
+    if (!device)
+        return;
+    // Only the pointer is compared there: a device deleted meanwhile had its channels taken
+    // out of the recorder first (stopDeviceRecords), so none of them matches it.
+    const auto drop = [this, device] {
+        QMutexLocker lock(&KVTreeServices::scheduleMutex());
+        QMutexLocker channels(&m_channelListMutex);
+        if (!m_closed)
+            dropDeviceRecords(device);
+    };
+    if (thread() == QThread::currentThread())
+        drop();
+    else
+        QMetaObject::invokeMethod(this, drop, Qt::QueuedConnection);
 }
 
 void KVLocalRecordOperator::reportDeviceLoggedIn(KVDevice *device)

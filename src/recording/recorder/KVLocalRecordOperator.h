@@ -61,6 +61,9 @@ public:
     void reportStatus(KVGroupChannel *channel, int status) override;
     void stopDeviceRecords(KVDevice *device) override;
     void dropDeviceRecords(KVDevice *device) override;
+    // On the recorder's thread, under both mutexes: a loss is told on the window's thread,
+    // which must not wait for the files' ends on the drive and their rows in the index.
+    void loseDeviceRecords(KVDevice *device) override;
     void stopLinkedDeviceRecords(qint64 virtualChannelId) override;
     void deleteStrategies() override;
 
