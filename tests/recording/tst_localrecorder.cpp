@@ -125,11 +125,18 @@ private slots:
     void init() { resetLocalRecording(); }
     void cleanup() { forgetRecorder(); }
 
-    // A device lost while its channels record: their files end and their rows get their times
-    // on the recorder's thread, not on the window's thread where the loss is told (it would
-    // wait there for the drive and the index's database).
-    void aLostDevicesFilesCloseOnTheRecordersThread()
+    // A device lost, or refused at its login, while its channels record: their files end and
+    // their rows get their times on the recorder's thread, not on the window's thread where the
+    // device tells it (it would wait there for the drive, the index's database, or a pass).
+    void aDevicesFilesCloseOnTheRecordersThread_data()
     {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("connection lost") << true;
+        QTest::newRow("login refused") << false;
+    }
+    void aDevicesFilesCloseOnTheRecordersThread()
+    {
+        QFETCH(bool, lost);
         RegistryTestEnv env;
         RecorderFixture f;
         QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
@@ -162,8 +169,13 @@ private slots:
         });
         KVWindowThread::takeBreaches();
 
-        f.fleet->deviceDown(f.shop->Name, 103);
-        QTRY_VERIFY(f.shop->status() != KVDevice::LoggedIn);
+        if (lost) {
+            f.fleet->deviceDown(f.shop->Name, 103);
+            QTRY_VERIFY(f.shop->status() != KVDevice::LoggedIn);
+        } else {
+            // As the device tells its refused login (KVDevice::onLoginFailed).
+            KVTreeServices::stopDeviceLoginFailed(f.shop);
+        }
         // Whatever the loss handed the recorder's thread has run once this returns.
         QMetaObject::invokeMethod(f.recorder, [] {}, Qt::BlockingQueuedConnection);
         QCOMPARE(f.rows(" WHERE EndTime <> ''"), 2);

@@ -696,20 +696,24 @@ void KVLocalRecordOperator::dropDeviceRecords(KVDevice *device)
 
 void KVLocalRecordOperator::loseDeviceRecords(KVDevice *device)
 {
-    if (!device)
-        return;
-    // Only the pointer is compared there: a device deleted meanwhile had its channels taken
-    // out of the recorder first (stopDeviceRecords), so none of them matches it.
-    const auto drop = [this, device] {
+    if (device)
+        onOwnThread([this, device] { dropDeviceRecords(device); });
+}
+
+void KVLocalRecordOperator::onOwnThread(std::function<void()> work)
+{
+    // Only pointers are compared there: a device deleted meanwhile had its channels taken out
+    // of the recorder first (stopDeviceRecords), so none of them matches it.
+    const auto run = [this, work = std::move(work)] {
         QMutexLocker lock(&KVTreeServices::scheduleMutex());
         QMutexLocker channels(&m_channelListMutex);
         if (!m_closed)
-            dropDeviceRecords(device);
+            work();
     };
     if (thread() == QThread::currentThread())
-        drop();
+        run();
     else
-        QMetaObject::invokeMethod(this, drop, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, run, Qt::QueuedConnection);
 }
 
 void KVLocalRecordOperator::reportDeviceLoggedIn(KVDevice *device)
@@ -727,8 +731,16 @@ void KVLocalRecordOperator::reportDeviceLoggedIn(KVDevice *device)
 
 void KVLocalRecordOperator::stopDeviceLoginFailed(KVDevice *device)
 {
+    if (device)
+        onOwnThread([this, device] { stopLoginFailedNow(device); });
+}
+
+void KVLocalRecordOperator::stopLoginFailedNow(KVDevice *device)
+{
+    // Each file's end waits for the drive, and its row for the index's database.
+    KVWindowThread::offWindowThread("KVLocalRecordOperator::stopDeviceLoginFailed");
     KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
-    if (!device || !manager)
+    if (!manager)
         return;
     for (KVLocalRecordStrategy *s : manager->strategies()) {
         for (KVGroupChannel *ch : s->channels()) {
