@@ -6,7 +6,8 @@
 // the slope over that half, which should be flat once the first minutes are over. A timer on the
 // window's thread, due every 2 ms, notes each gap between its runs over the whole run: the
 // longest time the window's thread did not turn over, and the 99th percentile of the gaps.
-// VEXA_BENCH_CHURN_MINUTES sets the length of the run (default 4).
+// VEXA_BENCH_CHURN_MINUTES sets the length of the run (default 4); VEXA_BENCH_CHURN_STALLS names a
+// file for what the window's thread did in its stops (StallSampler).
 #include "AppStartup.h"
 #include "BenchFigure.h"
 #include "BenchResident.h"
@@ -26,6 +27,7 @@
 #include "Model_ServiceLocator.h"
 #include "SqlConnection.h"
 #include "StartupHeap.h"
+#include "StallSampler.h"
 #include "Widget_Account_NewPassword.h"
 #include "Widget_MainView.h"
 #include "Window_Main.h"
@@ -361,7 +363,11 @@ int main(int argc, char **argv)
         if (gapsNs.size() < gapsNs.capacity())
             gapsNs.push_back(sinceTurn.nsecsElapsed());
         sinceTurn.restart();
+        StallSampler::turned();
     });
+    const QByteArray stallFile = qgetenv("VEXA_BENCH_CHURN_STALLS");
+    if (!stallFile.isEmpty())
+        StallSampler::start();
     sinceTurn.start();
     turn.start();
     const qint64 start = clock.elapsed();
@@ -385,6 +391,8 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     turn.stop();
+    if (!stallFile.isEmpty() && !StallSampler::stopAndWrite(stallFile.constData()))
+        BenchFigure::fail("the stops' samples could not be written");
     if (gapsNs.size() < 100)
         BenchFigure::fail("the window's timer ran %d times", int(gapsNs.size()));
     std::sort(gapsNs.begin(), gapsNs.end());

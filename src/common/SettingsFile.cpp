@@ -190,6 +190,17 @@ void SettingsFile::setValue(QAnyStringView key, const QVariant &value)
     changed();
 }
 
+void SettingsFile::setValueForNextWrite(QAnyStringView key, const QVariant &value)
+{
+    const QString k = actualKey(key);
+    if (k.isEmpty())
+        return;
+    m_keys.insert(k, value);
+    m_added.insert(k, value);
+    m_removed.remove(k);
+    m_changed = true;
+}
+
 void SettingsFile::remove(QAnyStringView key)
 {
     QString k = IniText::storedKey(key);

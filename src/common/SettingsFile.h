@@ -59,6 +59,10 @@ public:
     QVariant value(QAnyStringView key, const QVariant &defaultValue = QVariant()) const;
     bool contains(QAnyStringView key) const;
     void setValue(QAnyStringView key, const QVariant &value);
+    // Kept for the next write, which this change does not ask for itself: a worker's small
+    // bookkeeping would otherwise have the window's thread write the file (and wait for the
+    // drive) once the event loop comes round.
+    void setValueForNextWrite(QAnyStringView key, const QVariant &value);
     // A key and every key under it as a group; an empty key in no group: every key.
     void remove(QAnyStringView key);
     void clear();

@@ -495,7 +495,7 @@ void KVDevice::onConnectionLost(int textId)
 {
     endSessionWork(textId);
     KVTreeServices::stopDeviceLinkage(this);
-    KVTreeServices::dropDeviceRecords(this);
+    KVTreeServices::loseDeviceRecords(this);
     m_status = LoggedOut;
     markConnectionLost();
     if (m_lossNoticeArmed) {

@@ -104,6 +104,12 @@ void KVTreeServices::dropDeviceRecords(KVDevice *device)
         g_recorder->dropDeviceRecords(device);
 }
 
+void KVTreeServices::loseDeviceRecords(KVDevice *device)
+{
+    if (g_recorder && device)
+        g_recorder->loseDeviceRecords(device);
+}
+
 void KVTreeServices::stopLinkedDeviceRecords(qint64 virtualChannelId)
 {
     if (g_recorder && virtualChannelId != -1)

@@ -26,6 +26,9 @@ public:
     virtual void reportStatus(KVGroupChannel *channel, int status) = 0;
     virtual void stopDeviceRecords(KVDevice *device) = 0;
     virtual void dropDeviceRecords(KVDevice *device) = 0;
+    // The device's connection was lost: its files and streams close as dropDeviceRecords does,
+    // where the recorder does its own work (a drive and the index's database decide how long).
+    virtual void loseDeviceRecords(KVDevice *device) { dropDeviceRecords(device); }
     virtual void stopLinkedDeviceRecords(qint64 virtualChannelId) = 0;
     virtual void deleteStrategies() = 0;
     // Stops every local recording and its preview, closing their files (the client closes).
@@ -83,6 +86,7 @@ public:
     static void reportStatus(KVGroupChannel *channel, int status);
     static void stopDeviceRecords(KVDevice *device);
     static void dropDeviceRecords(KVDevice *device);
+    static void loseDeviceRecords(KVDevice *device);
     static void stopLinkedDeviceRecords(qint64 virtualChannelId);
     static void deleteStrategies();
     static void stopAllRecording();

@@ -21,8 +21,10 @@
 #include "KVRecordFile.h"
 #include "KVSimFleet.h"
 #include "KVTreeServices.h"
+#include "KVWindowThread.h"
 #include "MediaFileNames.h"
 #include "RecordFileRecovery.h"
+#include "SqlConnection.h"
 #include "QKVAdapter.h"
 
 #include <QElapsedTimer>
@@ -30,6 +32,7 @@
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QThread>
 
 namespace {
 // Nobody but the owner may read, write or enter it.
@@ -121,6 +124,66 @@ class TestLocalRecorder : public QObject
 private slots:
     void init() { resetLocalRecording(); }
     void cleanup() { forgetRecorder(); }
+
+    // A device lost, or refused at its login, while its channels record: their files end and
+    // their rows get their times on the recorder's thread, not on the window's thread where the
+    // device tells it (it would wait there for the drive, the index's database, or a pass).
+    void aDevicesFilesCloseOnTheRecordersThread_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("connection lost") << true;
+        QTest::newRow("login refused") << false;
+    }
+    void aDevicesFilesCloseOnTheRecordersThread()
+    {
+        QFETCH(bool, lost);
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
+        QVERIFY(f.tickUntil([&] {
+            return f.recorder->isRecording(f.channel(0)) && f.recorder->isRecording(f.channel(1));
+        }));
+        QCOMPARE(f.rows(" WHERE EndTime <> ''"), 0);
+        // The recorder on a thread of its own, as the main window runs it, on the test's file.
+        QThread worker;
+        worker.start();
+        QObject onWorker;
+        onWorker.moveToThread(&worker);
+        bool opened = false;
+        QMetaObject::invokeMethod(
+            &onWorker, [&] { opened = SqlConnection().openFile(env.dbPath); },
+            Qt::BlockingQueuedConnection);
+        QVERIFY(opened);
+        QThread *home = QThread::currentThread();
+        f.recorder->moveToThread(&worker);
+        const auto comeHome = qScopeGuard([&] {
+            QMetaObject::invokeMethod(
+                f.recorder,
+                [&] {
+                    f.recorder->moveToThread(home);
+                    SqlConnection::closeThreadConnection();
+                },
+                Qt::BlockingQueuedConnection);
+            worker.quit();
+            worker.wait();
+        });
+        KVWindowThread::takeBreaches();
+
+        if (lost) {
+            f.fleet->deviceDown(f.shop->Name, 103);
+            QTRY_VERIFY(f.shop->status() != KVDevice::LoggedIn);
+        } else {
+            // As the device tells its refused login (KVDevice::onLoginFailed).
+            KVTreeServices::stopDeviceLoginFailed(f.shop);
+        }
+        // Whatever the loss handed the recorder's thread has run once this returns.
+        QMetaObject::invokeMethod(f.recorder, [] {}, Qt::BlockingQueuedConnection);
+        QCOMPARE(f.rows(" WHERE EndTime <> ''"), 2);
+        const QStringList breaches = KVWindowThread::takeBreaches();
+        QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join(QStringLiteral(", "))));
+        QVERIFY(!f.recorder->isRecording(f.channel(0)));
+        QVERIFY(!f.recorder->isRecording(f.channel(1)));
+    }
 
     void recordsScheduledChannelsIntoDayFolders()
     {

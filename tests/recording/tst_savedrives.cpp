@@ -329,6 +329,44 @@ private slots:
         QCOMPARE(stored(away), (QStringList{awayMark, QString()}));
     }
 
+    // The count of files started on a drive, which a worker keeps with every file, goes with
+    // the settings' next write: it posts none, which the window's thread would run (waiting for
+    // the drive), while the count given with a sync is written at once.
+    void startedFilesCountWaitsForTheNextWrite()
+    {
+        const auto fileText = [] {
+            UserSettingsLocker locker;
+            QFile file(getUserSettings()->fileName());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        {
+            UserSettingsLocker locker;
+            getUserSettings()->setValue(QStringLiteral("churn-probe"), 1);
+            QVERIFY(syncUserSettings());
+        }
+        // The write the probe posted, with nothing left to write.
+        QCoreApplication::sendPostedEvents();
+        const QByteArray before = fileText();
+        KVSaveDriveIdentity identity;
+        identity.mark = KVSaveDriveIdentity::newMark();
+        identity.generation = 41;
+        const QString drive = QStringLiteral("/media/counted");
+        QVERIFY(KVSaveDriveIdentity::storeKnown(drive, identity, nullptr, false));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(fileText(), before);
+        QCOMPARE(KVSaveDriveIdentity::loadKnown().value(drive).generation, qint64(41));
+        {
+            UserSettingsLocker locker;
+            QVERIFY(getUserSettings()->pending());
+        }
+        identity.generation = 42;
+        QVERIFY(KVSaveDriveIdentity::storeKnown(drive, identity, nullptr, true));
+        QVERIFY(fileText() != before);
+        UserSettingsLocker locker;
+        QVERIFY(!getUserSettings()->pending());
+    }
+
     // Drives the operator excluded are looked at and never written to: the first scan of a start
     // and the measures after it make no save folder there, leave no mark and write no probe
     // file (a folder already there keeps its time of last change). Ticked again, the drive is

@@ -16,12 +16,14 @@
 #include "KVRecordClock.h"
 #include "KVRecordScheModelManager.h"
 #include "KVTreeModel.h"
+#include "KVWindowThread.h"
 #include "MediaFileNames.h"
 #include "QKVAdapter.h"
 
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimerEvent>
 
 namespace {
@@ -680,6 +682,8 @@ void KVLocalRecordOperator::stopLinkedDeviceRecords(qint64 virtualChannelId)
 
 void KVLocalRecordOperator::dropDeviceRecords(KVDevice *device)
 {
+    // Each file's end waits for the drive, and its row for the index's database.
+    KVWindowThread::offWindowThread("KVLocalRecordOperator::dropDeviceRecords");
     if (!device)
         return;
     QList<KVGroupChannel *> hit;
@@ -688,6 +692,28 @@ void KVLocalRecordOperator::dropDeviceRecords(KVDevice *device)
             hit.append(it.key());
     }
     stopChannels(hit, false);
+}
+
+void KVLocalRecordOperator::loseDeviceRecords(KVDevice *device)
+{
+    if (device)
+        onOwnThread([this, device] { dropDeviceRecords(device); });
+}
+
+void KVLocalRecordOperator::onOwnThread(std::function<void()> work)
+{
+    // Only pointers are compared there: a device deleted meanwhile had its channels taken out
+    // of the recorder first (stopDeviceRecords), so none of them matches it.
+    const auto run = [this, work = std::move(work)] {
+        QMutexLocker lock(&KVTreeServices::scheduleMutex());
+        QMutexLocker channels(&m_channelListMutex);
+        if (!m_closed)
+            work();
+    };
+    if (thread() == QThread::currentThread())
+        run();
+    else
+        QMetaObject::invokeMethod(this, run, Qt::QueuedConnection);
 }
 
 void KVLocalRecordOperator::reportDeviceLoggedIn(KVDevice *device)
@@ -705,8 +731,16 @@ void KVLocalRecordOperator::reportDeviceLoggedIn(KVDevice *device)
 
 void KVLocalRecordOperator::stopDeviceLoginFailed(KVDevice *device)
 {
+    if (device)
+        onOwnThread([this, device] { stopLoginFailedNow(device); });
+}
+
+void KVLocalRecordOperator::stopLoginFailedNow(KVDevice *device)
+{
+    // Each file's end waits for the drive, and its row for the index's database.
+    KVWindowThread::offWindowThread("KVLocalRecordOperator::stopDeviceLoginFailed");
     KVRecordScheModelManager *manager = KVRecordScheModelManager::existing();
-    if (!device || !manager)
+    if (!manager)
         return;
     for (KVLocalRecordStrategy *s : manager->strategies()) {
         for (KVGroupChannel *ch : s->channels()) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 class KVDevice;
 class KVGroupChannel;
@@ -61,6 +62,10 @@ public:
     void reportStatus(KVGroupChannel *channel, int status) override;
     void stopDeviceRecords(KVDevice *device) override;
     void dropDeviceRecords(KVDevice *device) override;
+    // This and stopDeviceLoginFailed run on the recorder's thread (onOwnThread): a device's
+    // loss and its refused login are told on the window's thread, which must not wait for the
+    // files' ends on the drive, their rows in the index, or a pass holding the mutexes.
+    void loseDeviceRecords(KVDevice *device) override;
     void stopLinkedDeviceRecords(qint64 virtualChannelId) override;
     void deleteStrategies() override;
 
@@ -109,6 +114,10 @@ protected:
     void customEvent(QEvent *event) override;
 
 private:
+    // Under both mutexes on the recorder's thread: at once when called there, else queued.
+    void onOwnThread(std::function<void()> work);
+    void stopLoginFailedNow(KVDevice *device);
+
     void rebuildStrategyTimes();
     void recordPass();
     void startOrContinue(KVGroupChannel *channel);

@@ -246,12 +246,17 @@ bool KVSaveDriveIdentity::storeKnown(const QString &drive, const KVSaveDriveIden
         map.insert(drive, QStringList{identity.mark, identity.hint});
     else
         map.remove(drive);
-    s->setValue(kKnownDrivesKey, map);
     QVariantMap counts = s->value(kDriveCountsKey).toMap();
     if (identity.known() && identity.generation > 0)
         counts.insert(drive, QString::number(identity.generation));
     else
         counts.remove(drive);
+    if (!sync) {
+        s->setValueForNextWrite(kKnownDrivesKey, map);
+        s->setValueForNextWrite(kDriveCountsKey, counts);
+        return true;
+    }
+    s->setValue(kKnownDrivesKey, map);
     s->setValue(kDriveCountsKey, counts);
-    return !sync || syncUserSettings(why);
+    return syncUserSettings(why);
 }
