@@ -39,10 +39,14 @@ void TstAppFontsAtEnd::earlyEndWithTheFontReadQueued()
     QVERIFY(QDir().mkpath(wholerun::databasePath()));
     // The pool's one thread held until the teardown: the font read waits queued behind it.
     QSemaphore gate;
+    QSemaphore passed;
     FontsAtEnd::gate = &gate;
     QThreadPool *pool = QThreadPool::globalInstance();
     pool->setMaxThreadCount(1);
-    pool->start([&gate] { gate.acquire(); });
+    pool->start([&gate, &passed] {
+        gate.acquire();
+        passed.release();
+    });
     qAddPostRoutine(FontsAtEnd::openGate);
     QStringList shown;
     int code = 99;
@@ -52,8 +56,9 @@ void TstAppFontsAtEnd::earlyEndWithTheFontReadQueued()
         QVERIFY(!startup.startUp(&code));
         QCOMPARE(startup.endEarly(code), int(AppStartup::ExitProvisioningFailed));
     }
-    // The gate opened in the teardown and the pool is idle: nothing ran after the object.
-    QVERIFY(pool->waitForDone(60000));
+    // The gate opened in the teardown, which waited for the pool (the pool itself goes with
+    // the application object): nothing ran after the object.
+    QVERIFY(passed.tryAcquire(1, 60000));
     FontsAtEnd::gate = nullptr;
     QCOMPARE(shown.size(), 1);
     QVERIFY2(shown.first().contains(wholerun::databasePath()), qPrintable(shown.first()));
