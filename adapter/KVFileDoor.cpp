@@ -328,6 +328,27 @@ int openFolder(const QString &folder, int *error)
     return keptOrClosed(fd, why);
 }
 
+int tryMakeIn(const QString &folder)
+{
+    int why = 0;
+    const KVFileRefusals::Step step("make a trial file in", folder, why);
+    const int folderFd = openFolder(folder, &why);
+    if (folderFd < 0)
+        return why;
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+        // A file system without unnamed files: the kernel's answer to a write there, which
+        // weighs the mount as a write itself would.
+        why = ::faccessat(folderFd, ".", W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    } else {
+        why = errno;
+    }
+    ::close(folderFd);
+    return why;
+}
+
 int makeFolder(const QString &folder, int *error)
 {
     int ignored = 0;
@@ -811,7 +832,8 @@ int removePartials(const QString &folder, QStringList *removed)
     // Only what the door wrote down as its own, and only while it is still that very file: a
     // name of the copies' form proves nothing (the operator may name a file so).
     int count = 0;
-    for (const KVPartialJournal::Entry &e : KVPartialJournal::read(folderFd)) {
+    // A journal the drive would not give is kept for the next start, said as the tidy's refusal.
+    for (const KVPartialJournal::Entry &e : KVPartialJournal::read(folderFd, &error)) {
         struct stat st;
         if (!isPartialName(QFile::decodeName(e.name))
             || ::fstatat(folderFd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0

@@ -56,6 +56,12 @@ int ownFileRefusal(const struct stat &st);
 // never brings in a folder that was not judged.
 int openFolder(const QString &folder, int *error);
 
+// Whether the drive of a folder takes new files, found by making one: an unnamed file
+// (O_TMPFILE) that goes with its descriptor, so the try leaves nothing behind. The mount's
+// flags are not asked: a loop drive remounted read-only has shown none. 0, or the reason
+// (EROFS: a read-only drive; a door's refusal of the folder).
+int tryMakeIn(const QString &folder);
+
 // Makes the folder and every one missing above it, each 0700 whatever the mask, each made in the
 // folder above opened once and then opened without following a link; a folder of the user's own
 // left open to others is closed to them. The folder's descriptor, or -1 with *error.

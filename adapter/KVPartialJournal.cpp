@@ -61,6 +61,7 @@ int openJournal(int folderFd, int flags)
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()
         || (st.st_mode & (S_IWGRP | S_IWOTH))) {
         ::close(fd);
+        errno = 0;
         return -1;
     }
     return fd;
@@ -135,27 +136,47 @@ void finished(int folderFd)
     if (--it->open > 0)
         return;
     // Lines another session left (a copy a kill cut short) wait for the start-up clean-up.
+    // A journal that could not be read may hold such lines: it stays.
+    int error = 0;
     bool onlyMine = true;
-    for (const Entry &e : read(folderFd))
+    for (const Entry &e : read(folderFd, &error))
         onlyMine = onlyMine && it->written.contains({quint64(e.device), quint64(e.inode)});
     openCopies().erase(it);
-    if (onlyMine)
+    if (error != 0)
+        KVFileRefusals::sayInWords(QStringLiteral("partial journal read"),
+                                   QStringLiteral("the journal of unfinished copies could not be "
+                                                  "read, it stays: %1")
+                                       .arg(KVFileDoor::reasonText(error)));
+    else if (onlyMine)
         removeJournal(folderFd);
 }
 
-QList<Entry> read(int folderFd)
+QList<Entry> read(int folderFd, int *error)
 {
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
     QList<Entry> entries;
+    errno = 0;
     const int fd = openJournal(folderFd, O_RDONLY);
-    if (fd < 0)
+    if (fd < 0) {
+        // No journal, or a file of that name that is not one (openJournal leaves errno 0 then).
+        if (errno != ENOENT)
+            why = errno;
         return entries;
+    }
     QByteArray text;
     char buffer[4096];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n < 0) {
+            why = errno;
+            ::close(fd);
+            return entries;
+        }
+        if (n == 0)
             break;
         text.append(buffer, n);
         // A journal grows by a line a write; one this long is no journal of the door's.

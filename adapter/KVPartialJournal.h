@@ -32,8 +32,9 @@ bool made(int folderFd, const QByteArray &name, int copyFd, const QString &targe
 // the last one, unless it names copies of another session.
 void finished(int folderFd);
 // The copies the journal of the folder names (none when there is no journal, or it is not the
-// user's own regular file).
-QList<Entry> read(int folderFd);
+// user's own regular file). A journal the drive would not give whole sets *error (may be null)
+// to the reason: its lines are then unknown, never taken for none, and it must stay.
+QList<Entry> read(int folderFd, int *error = nullptr);
 // The journal of the folder removed, unless this process has a copy open there.
 void clear(int folderFd);
 

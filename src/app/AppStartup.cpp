@@ -111,6 +111,7 @@ void AppStartup::releaseObjects()
         QCoreApplication::removeTranslator(m_pTranslator.get());
     m_pTranslator.reset();
     m_pDefaultIni.reset();
+    StartupFonts::finish();
     m_pApp.reset();
 }
 

@@ -9,4 +9,7 @@ class StartupFonts
 public:
     // Starts the read on the global thread pool; needs the application object.
     static void warmUp();
+    // Before the application object goes (the read needs it, and the pool outlives it): a read
+    // not yet begun is taken back, one under way is waited for until it signals its end.
+    static void finish();
 };

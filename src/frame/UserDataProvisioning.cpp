@@ -64,7 +64,8 @@ enum TextId {
     TextSettingsModeClosed = 5522,
     TextFileModeOpen = 5523,
     TextDatabaseModeClosed = 5524,
-    TextDatabaseOfAnotherUser = 5525
+    TextDatabaseOfAnotherUser = 5525,
+    TextDriveReadOnly = 5535
 };
 
 QSet<QString> readMarker()
@@ -159,6 +160,51 @@ int closeOwnFile(const QString &path, QString *openMode, QString *closeError)
     return refusal == KVFileDoor::FileOfAnotherUser || refusal == KVFileDoor::FileOthersMayWrite
                ? refusal
                : 0;
+}
+
+// The drive of the database takes no writes: the database is used as it is, to read, or refused
+// with the drive's reason. Nothing is made, repaired, restored or set aside there: each would be
+// refused half-way, and a restore's backup must stay whole for a drive that takes writes.
+void useDatabaseToRead(const QString &db, const QString &templ,
+                       const ProvisioningOptions &options, ProvisioningResult *result)
+{
+    const QString reason = KVFileDoor::reasonText(EROFS);
+    auto refuse = [result](StartupNotice::Kind kind, const QStringList &args) {
+        result->ok = false;
+        result->notices.append(StartupNotice{kind, args});
+    };
+    if (!QFileInfo::exists(db)) {
+        refuse(StartupNotice::DatabaseUnreadable,
+               {db, QStringLiteral("there is no database and none can be made: ") + reason});
+        return;
+    }
+    QElapsedTimer held;
+    held.start();
+    const BusyNote busyNote = [&options, &held](int) {
+        if (options.progress)
+            options.progress(getText(TextWaitingForDatabase).arg(held.elapsed() / 1000));
+    };
+    DatabaseCheck check = checkUserDatabase(db, templ, options.busyLimitMs, busyNote, false, true);
+    while (check.state == DatabaseState::Busy && options.keepWaiting
+           && options.keepWaiting(getText(TextDatabaseHeldWaiting).arg(db)))
+        check = checkUserDatabase(db, templ, qMin(options.busyLimitMs, 1000), busyNote, false,
+                                  true);
+    switch (check.state) {
+    case DatabaseState::Healthy:
+    case DatabaseState::Repaired:
+        break;
+    case DatabaseState::Busy:
+        refuse(StartupNotice::DatabaseBusy, {db});
+        return;
+    default:
+        refuse(StartupNotice::DatabaseUnreadable,
+               {db, reason + QStringLiteral("; ") + check.detail});
+        return;
+    }
+    const QSet<QString> marker = readMarker();
+    if (marker.contains(kDbBegun) || marker.contains(kDbFailed))
+        qCWarning(lcFrame) << "the database's restore waits for a drive that takes writes:" << db;
+    qCWarning(lcFrame) << "the database" << db << "is used to read only:" << reason;
 }
 
 void logNotices(const ProvisioningResult &result)
@@ -350,8 +396,12 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
         result.notices.append(StartupNotice{kind, args});
         return result;
     };
-    if (!ownerOnlyFolder(QFileInfo(db).absolutePath()))
+    const QString folder = QFileInfo(db).absolutePath();
+    if (!ownerOnlyFolder(folder))
         return fail(StartupNotice::DatabaseNotCreated, {db, templ});
+    // Found by a try, not by the mount's flags: a drive remounted read-only has shown none, and
+    // the database library, met with it, would only say that it cannot open its file.
+    const int driveRefusal = KVFileDoor::tryMakeIn(folder);
     // The users, their rights and the devices' passwords live here: another user's file is
     // not used, and the user's own that others could change is closed to them, both said.
     QString openMode;
@@ -373,6 +423,13 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
                            << ") and could not be closed:" << closeError;
         result.notices.append(
             StartupNotice{StartupNotice::FileModeOpen, {db, openMode, closeError}});
+    }
+
+    if (driveRefusal == EROFS) {
+        result.notices.append(StartupNotice{StartupNotice::DriveReadOnly,
+                                            {folder, KVFileDoor::reasonText(EROFS)}});
+        useDatabaseToRead(db, templ, options, &result);
+        return result;
     }
 
     if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {
@@ -529,7 +586,7 @@ QString startupNoticeText(const StartupNotice &notice)
                               TextSettingsSetAside,   TextSettingsTooLarge,
                               TextSettingsNotRead,    TextSettingsModeClosed,
                               TextFileModeOpen,   TextDatabaseModeClosed,
-                              TextDatabaseOfAnotherUser};
+                              TextDatabaseOfAnotherUser, TextDriveReadOnly};
     QString text = getText(ids[notice.kind]);
     if (text.isEmpty()) {
         // Without a language file the facts still reach the operator.

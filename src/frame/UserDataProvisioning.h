@@ -37,7 +37,8 @@ struct StartupNotice
         SettingsModeClosed,   // args: settings file, its mode before (octal)
         FileModeOpen,         // args: settings file or database, its mode (octal), why it stays so
         DatabaseModeClosed,   // args: database, its mode before (octal)
-        DatabaseOfAnotherUser // args: database
+        DatabaseOfAnotherUser, // args: database
+        DriveReadOnly         // args: the settings folder, the drive's reason
     };
     Kind kind;
     QStringList args;

@@ -355,15 +355,20 @@ const QStringList &coreTableNames()
 }
 
 DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath,
-                                int busyLimitMs, const BusyNote &note, bool recreateCoreTables)
+                                int busyLimitMs, const BusyNote &note, bool recreateCoreTables,
+                                bool toRead)
 {
     const QFileInfo fi(path);
     if (fi.isDir())
         return accessProblem(QStringLiteral("a folder is in the database's place"));
     // Checked by the permission bits as well as by the open, so that a file its owner locked
-    // with chmod is left alone even by a process that could override it.
-    if (!fi.permission(QFile::ReadOwner | QFile::WriteOwner) || !fi.isReadable()
-        || !fi.isWritable())
+    // with chmod is left alone even by a process that could override it. A drive that takes no
+    // writes makes no file writable: there only reading is asked.
+    if (toRead && (!fi.permission(QFile::ReadOwner) || !fi.isReadable()))
+        return accessProblem(QStringLiteral("the file is not readable"));
+    if (!toRead
+        && (!fi.permission(QFile::ReadOwner | QFile::WriteOwner) || !fi.isReadable()
+            || !fi.isWritable()))
         return accessProblem(QStringLiteral("the file is not readable and writable"));
 
     QElapsedTimer waited;
@@ -374,7 +379,7 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
         bool busy = false;
         {
             // Several attempts within the limit, so the operator sees the wait counted.
-            ProbeConnection probe(path, false, qBound(50, busyLimitMs / 3, kHeldAttemptMs));
+            ProbeConnection probe(path, toRead, qBound(50, busyLimitMs / 3, kHeldAttemptMs));
             if (!probe.isOpen()) {
                 const QSqlError e = probe.openError();
                 if (isBusy(e)) {
@@ -425,7 +430,7 @@ DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath
                         check.state = DatabaseState::Corrupt;
                         check.detail = QStringLiteral("the file holds no tables");
                         return check;
-                    } else {
+                    } else if (!toRead) {
                         q.finish();
                         repairFromTemplate(probe.db(), templatePath, &check, &busy,
                                            recreateCoreTables);

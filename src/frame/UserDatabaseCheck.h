@@ -37,10 +37,11 @@ using BusyNote = std::function<void(int waitedSeconds)>;
 // Opens `path`, waits up to `busyLimitMs` for another process's lock, runs `PRAGMA quick_check`
 // and compares the structure with `templatePath`, adding what is missing. A missing core table
 // is recreated empty only with `recreateCoreTables`; otherwise the check changes nothing and
-// reports MissingCoreTables.
+// reports MissingCoreTables. `toRead`: the drive takes no writes; the file is opened to read
+// only and checked, and nothing is added (a repair would be refused half-way).
 DatabaseCheck checkUserDatabase(const QString &path, const QString &templatePath,
                                 int busyLimitMs, const BusyNote &note = BusyNote(),
-                                bool recreateCoreTables = false);
+                                bool recreateCoreTables = false, bool toRead = false);
 
 // Tests: called with the name of each read the check is about to make of the database
 // ("quick_check", "tables", "catalogue", "columns"), so that another connection can take its

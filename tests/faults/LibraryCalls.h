@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +19,7 @@ struct Call
     // Each must be a frame of the stack, the first the caller itself, the others further out
     // in this order.
     QStringList frames;
-    // "folder": the call was on a folder; "temporary": on a name the toolkit made up beside a
-    // file (its six random letters and digits after a dot); empty: on anything.
+    // "folder": the call was on a folder; empty: on anything.
     const char *target;
     const char *what;
 };
@@ -32,18 +30,6 @@ inline const QList<Call> &listed()
         {"fsync", {"libsqlite3.so"}, "folder",
          "the database library's sync of its folder after a journal is made or removed (it "
          "ignores the result by design and tells no caller)"},
-        // The toolkit's settings save; the client's own writer, when it replaces the save, takes
-        // these two out of its lives.
-        {"fsync", {"_ZN9QLockFile7tryLock", "_ZN9QSettings"}, "",
-         "the toolkit's sync of its lock file while it saves the settings (the lock holds no "
-         "setting; a lock that cannot be taken fails the save, which is said)"},
-        {"fsync", {"_ZN13QFSFileEngine10syncToDisk", "_ZN9QSaveFile6commit"}, "",
-         "the toolkit's second sync of its settings save file, after the client's own (the "
-         "client never makes a QSaveFile: the writer scan refuses one)"},
-        {"rename", {"libQt6Core.so", "_ZN9QSaveFile6commit"}, "temporary",
-         "the toolkit's link of its unnamed settings save file to a made-up name, which it tries "
-         "again under another (the settings file is written whole; the rename over the settings "
-         "file itself is not on this list)"},
     };
     return all;
 }
@@ -65,10 +51,6 @@ inline bool targetFits(const Call &call, const QString &path)
     const QLatin1String target(call.target);
     if (target == QLatin1String("folder"))
         return QFileInfo(path).isDir();
-    if (target == QLatin1String("temporary")) {
-        static const QRegularExpression madeUp(QStringLiteral("\\.[A-Za-z0-9]{6}$"));
-        return madeUp.match(QFileInfo(path).fileName()).hasMatch();
-    }
     return true;
 }
 

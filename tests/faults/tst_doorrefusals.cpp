@@ -10,6 +10,7 @@
 #include "FaultChild.h"
 #include "InstallationIni.h"
 #include "KVFileDoor.h"
+#include "KVPartialJournal.h"
 #include "KVReadDoor.h"
 #include "SqlConnection.h"
 
@@ -51,6 +52,23 @@ int child(const QString &step, const QString &root)
         ::close(left.fd);
         ::close(left.folderFd);
     }
+    // A copy dropped in a folder of its own: the first call armed that opens anything is the
+    // read of the folder's journal, which decides whether the journal may go.
+    if (step == QLatin1String("journalRead")) {
+        const QString own = root + QStringLiteral("/j");
+        KVFileDoor::Partial copy;
+        int made = 0;
+        if (!QDir().mkpath(own)
+            || !KVFileDoor::createPartial(own + QStringLiteral("/target"), &copy, &made))
+            return 43;
+        FaultChild::arm(1);
+        KVFileDoor::dropPartial(&copy);
+        FaultChild::arm(0);
+        const bool kept = QFileInfo::exists(own + QLatin1Char('/')
+                                            + QString::fromLatin1(KVPartialJournal::fileName()));
+        std::printf("journal %s\n", kept ? "kept" : "gone");
+        return 0;
+    }
     // The database is made before the shim is armed; the step writes a row.
     QSqlDatabase db;
     if (step == QLatin1String("database")) {
@@ -89,6 +107,8 @@ int child(const QString &step, const QString &root)
                                  dir + QStringLiteral("/file.kept") + n, &error);
         } else if (step == QLatin1String("removePartials")) {
             KVFileDoor::removePartials(dir);
+        } else if (step == QLatin1String("tryMakeIn")) {
+            KVFileDoor::tryMakeIn(dir);
         } else if (step == QLatin1String("openOwnFile")) {
             const int fd = KVFileDoor::openOwnFile(dir + QStringLiteral("/file"), &error);
             if (fd >= 0)
@@ -145,6 +165,8 @@ private slots:
         QTest::addRow("set a file aside") << "setAside" << "rename" << "to set aside" << every;
         QTest::addRow("tidy a folder") << "removePartials" << "unlink" << "to tidy the folder"
                                        << every;
+        QTest::addRow("try a folder") << "tryMakeIn" << "open" << "to make a trial file in"
+                                      << every;
         QTest::addRow("open an own file") << "openOwnFile" << "open" << "to open" << every;
         QTest::addRow("open a file to read") << "openRegular" << "open" << "to open" << every;
         QTest::addRow("the database's journal") << "database" << "open"
@@ -203,6 +225,33 @@ private slots:
                          || (times == 1 && all.contains(QLatin1String("refused once")))
                          || all.contains(QLatin1String("disk I/O error"))
                          || all.contains(QLatin1String("disk is full")),
+                     qPrintable(what));
+        }
+    }
+
+    // A journal of unfinished copies that the drive would not give is never taken for one that
+    // names none: it stays for the next start's tidy (its lines may be another session's), and
+    // the refusal is said with the drive's reason.
+    void anUnreadJournalStays()
+    {
+        const QList<QPair<const char *, const char *>> errors = {
+            {"EIO", "Input/output error"}, {"EROFS", "Read-only file system"}};
+        for (const auto &[error, reason] : errors) {
+            QTemporaryDir root;
+            QVERIFY(root.isValid());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(DoorRefusals::kChild), QStringLiteral("journalRead"));
+            env.insert(QStringLiteral("VEXA_DOOR_REFUSAL_ROOT"), root.path());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            const FaultChild child = FaultChild::run(env, root.path(), QStringLiteral("open"), 1,
+                                                     QString::fromLatin1(error), __FILE__);
+            const QString what = QString::fromLatin1(error) + QStringLiteral(":\n")
+                                 + child.output + QString::fromLocal8Bit(child.injected);
+            QVERIFY2(child.finished && child.exitCode == 0, qPrintable(what));
+            QVERIFY2(child.injected.contains(".vexa-partials"), qPrintable(what));
+            QVERIFY2(child.output.contains(QLatin1String("journal kept")), qPrintable(what));
+            QVERIFY2(child.output.contains(QLatin1String("could not be read"))
+                         && child.output.contains(QLatin1String(reason)),
                      qPrintable(what));
         }
     }

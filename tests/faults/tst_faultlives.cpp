@@ -89,8 +89,9 @@ void TstFaultLives::libraryCallsAreKnownByTheirStack_data()
     const QString sync = QStringLiteral("/lib/libQt6Core.so.6(_ZN9QSettings4syncEv+0xe)[0x2]");
     const QString qtInner = QStringLiteral("/lib/libQt6Core.so.6(+0x2b545f)[0x3]");
     const QString ini = QStringLiteral("vexa.ini");
+    // The toolkit's settings save left the client's lives: its calls are breaches if met.
     QTest::newRow("the toolkit syncs its settings lock")
-        << "fsync" << QStringList{shim, shim, lock, qtInner, sync, client} << ini << true;
+        << "fsync" << QStringList{shim, shim, lock, qtInner, sync, client} << ini << false;
     QTest::newRow("a lock file's sync outside a settings save")
         << "fsync" << QStringList{shim, shim, lock, client} << ini << false;
     QTest::newRow("the settings save's lock refuses a write")
@@ -101,7 +102,7 @@ void TstFaultLives::libraryCallsAreKnownByTheirStack_data()
         QStringLiteral("/lib/libQt6Core.so.6(_ZN9QSaveFile6commitEv+0x122)[0x4]");
     QTest::newRow("the toolkit links its save file to a made-up name")
         << "rename" << QStringList{shim, qtInner, qtInner, commit, client}
-        << QStringLiteral("vexa.ini.MSpjot") << true;
+        << QStringLiteral("vexa.ini.MSpjot") << false;
     QTest::newRow("the toolkit's rename over the settings file")
         << "rename" << QStringList{shim, qtInner, qtInner, commit, client} << ini << false;
     QTest::newRow("the client renames to a made-up name")

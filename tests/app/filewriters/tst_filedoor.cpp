@@ -764,6 +764,8 @@ const QList<Allowed> &allowed()
         {"adapter/KVFileDoor.cpp", "::mkdirat(parentFd,", "the door's own folder"},
         {"adapter/KVFileDoor.cpp", "::renameat2(fromFolder,", "the door's own rename"},
         {"adapter/KVFileDoor.cpp", "::linkat(folderFd,", "the door's rename that never replaces"},
+        {"adapter/KVFileDoor.cpp", "O_TMPFILE | O_WRONLY",
+         "the door's trial of a drive: an unnamed file in a folder it opened, never a name"},
         {"src/common/WholeFileWriter.cpp", "QIODevice::open(QIODevice::WriteOnly",
          "the writer's device over the door's descriptor"},
         {"src/frame/UserSettings.cpp", "probe, probe).fileName()",

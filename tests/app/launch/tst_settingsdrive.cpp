@@ -120,6 +120,30 @@ QMap<QString, QByteArray> filesIn(const QString &folder)
     return files;
 }
 
+// The settings folder moved onto a drive of its own, with every file it held.
+bool moveOntoDrive(const Installation &inst, ScratchMount &drive)
+{
+    const QString aside = inst.dir.filePath(QStringLiteral("aside"));
+    QDirIterator files(aside, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    if (!drive.ok() || ::chmod(QFile::encodeName(inst.settingsDir()).constData(), 0700) != 0)
+        return false;
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = inst.settingsDir() + QLatin1Char('/') + files.fileName();
+        if (QFileInfo(from).isDir() ? !QDir().mkpath(to) : !QFile::copy(from, to))
+            return false;
+    }
+    ::sync();
+    return true;
+}
+
+// The folder set aside before the drive is mounted in its place.
+bool setFolderAside(const Installation &inst)
+{
+    return QDir().rename(inst.settingsDir(), inst.dir.filePath(QStringLiteral("aside")))
+           && QDir().mkpath(inst.settingsDir());
+}
+
 } // namespace SettingsDrive
 
 class TstSettingsDrive : public QObject
@@ -130,6 +154,8 @@ private slots:
     void exitOnARefusingDrive_data();
     void exitOnARefusingDrive();
     void linkAtTheSettingsName();
+    void readOnlyDriveSaidAtStart_data();
+    void readOnlyDriveSaidAtStart();
 };
 
 void TstSettingsDrive::exitOnARefusingDrive_data()
@@ -160,24 +186,11 @@ void TstSettingsDrive::exitOnARefusingDrive()
                           "[mainwindow]\nfullscreen=false\nsize=@Size(1280 800)\n"
                           "[localRecord]\ndurationDays=30\n") > 0);
     }
-    // The settings folder moved onto a drive of its own.
-    const QString aside = inst.dir.filePath(QStringLiteral("aside"));
-    QVERIFY(QDir().rename(inst.settingsDir(), aside));
-    QVERIFY(QDir().mkpath(inst.settingsDir()));
+    QVERIFY(SettingsDrive::setFolderAside(inst));
     ScratchMount drive(32 << 20, inst.settingsDir(), ScratchMount::Kind(kind));
     if (!drive.ok())
         QSKIP(qPrintable(drive.why()));
-    QVERIFY(::chmod(QFile::encodeName(inst.settingsDir()).constData(), 0700) == 0);
-    QDirIterator files(aside, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    while (files.hasNext()) {
-        const QString from = files.next();
-        const QString to = inst.settingsDir() + QLatin1Char('/') + files.fileName();
-        if (QFileInfo(from).isDir())
-            QVERIFY(QDir().mkpath(to));
-        else
-            QVERIFY(QFile::copy(from, to));
-    }
-    ::sync();
+    QVERIFY(SettingsDrive::moveOntoDrive(inst, drive));
     if (readOnly)
         QVERIFY(drive.setReadOnly(true));
     else
@@ -272,6 +285,74 @@ void TstSettingsDrive::linkAtTheSettingsName()
                                             QDir::System | QDir::Files | QDir::Hidden);
     QCOMPARE(kept.size(), 1);
     QVERIFY(QFileInfo(inst.settingsDir() + u'/' + kept.first()).isSymLink());
+}
+
+void TstSettingsDrive::readOnlyDriveSaidAtStart_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addRow("tmpfs") << int(ScratchMount::Tmpfs);
+    QTest::addRow("ext4") << int(ScratchMount::Ext4);
+}
+
+// A profile that has run before, its settings drive remounted read-only: start-up finds it out
+// by a try and says so with the drive's own reason, in a notice and the log, not in the database
+// library's words for a file it cannot open; it goes on with the database opened to read, and
+// every file stays as it was.
+void TstSettingsDrive::readOnlyDriveSaidAtStart()
+{
+    QFETCH(int, kind);
+    SettingsDrive::Installation inst;
+    QVERIFY(inst.make());
+    QVERIFY(SettingsDrive::firstStart(inst));
+    QVERIFY(SettingsDrive::setFolderAside(inst));
+    ScratchMount drive(32 << 20, inst.settingsDir(), ScratchMount::Kind(kind));
+    if (!drive.ok())
+        QSKIP(qPrintable(drive.why()));
+    QVERIFY(SettingsDrive::moveOntoDrive(inst, drive));
+    QVERIFY(drive.setReadOnly(true));
+    const QMap<QString, QByteArray> before = SettingsDrive::filesIn(inst.settingsDir());
+    QVERIFY(before.contains(QFileInfo(inst.dbPath()).fileName()));
+
+    QProcess p;
+    inst.prepare(p);
+    p.start();
+    QByteArray out;
+    QVERIFY2(SettingsDrive::awaitOutput(p, out, "start-up: termination signals watched"),
+             out.right(2000));
+    // The first word of start-up to the operator: a notice while it goes on, or a refusal.
+    QTest::qWaitFor(
+        [&] {
+            out += p.readAllStandardError();
+            return out.contains("start-up notice:") || out.contains("start-up refused:")
+                   || p.state() == QProcess::NotRunning;
+        },
+        60000);
+    p.terminate();
+    const bool ended = p.waitForFinished(120000);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished(30000);
+    }
+    out += p.readAllStandardError();
+    QVERIFY2(ended && p.exitStatus() == QProcess::NormalExit, out.right(3000).constData());
+    QByteArrayList notices;
+    for (const QByteArray &line : out.split('\n'))
+        if (line.contains("start-up notice:") || line.contains("start-up refused:"))
+            notices << line;
+    QVERIFY2(!notices.isEmpty(), out.right(3000).constData());
+    // Said first, with the drive's reason, and start-up went on past the database.
+    QVERIFY2(notices.first().contains("start-up notice:")
+                 && notices.first().contains("Read-only file system"),
+             out.right(3000).constData());
+    QVERIFY2(!out.contains("start-up refused:"), out.right(3000).constData());
+    for (const char *libraryWords : {"unable to open database file", "readonly database",
+                                     "not readable and writable"})
+        QVERIFY2(!out.contains(libraryWords), out.right(3000).constData());
+    // The log row beside the notice: the refused try, the database opened to read.
+    QVERIFY2(out.contains("the drive refused to make a trial file in"),
+             out.right(3000).constData());
+    QVERIFY2(out.contains("is used to read only"), out.right(3000).constData());
+    QCOMPARE(SettingsDrive::filesIn(inst.settingsDir()), before);
 }
 
 QTEST_MAIN(TstSettingsDrive)
