@@ -181,24 +181,25 @@ bool SettingsFile::contains(QAnyStringView key) const
 
 void SettingsFile::setValue(QAnyStringView key, const QVariant &value)
 {
-    const QString k = actualKey(key);
-    if (k.isEmpty())
-        return;
-    m_keys.insert(k, value);
-    m_added.insert(k, value);
-    m_removed.remove(k);
-    changed();
+    if (keep(key, value))
+        changed();
 }
 
 void SettingsFile::setValueForNextWrite(QAnyStringView key, const QVariant &value)
 {
+    if (keep(key, value))
+        m_changed = true;
+}
+
+bool SettingsFile::keep(QAnyStringView key, const QVariant &value)
+{
     const QString k = actualKey(key);
     if (k.isEmpty())
-        return;
+        return false;
     m_keys.insert(k, value);
     m_added.insert(k, value);
     m_removed.remove(k);
-    m_changed = true;
+    return true;
 }
 
 void SettingsFile::remove(QAnyStringView key)

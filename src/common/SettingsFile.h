@@ -114,6 +114,8 @@ private:
     QString actualKey(QAnyStringView key) const;
     void beginGroupOrArray(const Group &group);
     void changed();
+    // The key takes the value in memory; false for a key the file cannot hold.
+    bool keep(QAnyStringView key, const QVariant &value);
     bool write(QString *why);
 
     QString m_path;
