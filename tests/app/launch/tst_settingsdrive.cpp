@@ -86,6 +86,15 @@ bool awaitOutput(QProcess &p, QByteArray &out, const QByteArray &text, int timeo
            && out.contains(text);
 }
 
+// The client started on the installation, awaited past its start-up steps to where it watches
+// for the end signals (or its end); `out` holds its error output so far.
+bool startWatched(const Installation &inst, QProcess &p, QByteArray &out)
+{
+    inst.prepare(p);
+    p.start();
+    return awaitOutput(p, out, "start-up: termination signals watched");
+}
+
 // A first start makes the settings and the database and is ended at its login.
 bool firstStart(const Installation &inst)
 {
@@ -200,11 +209,8 @@ void TstSettingsDrive::exitOnARefusingDrive()
     QVERIFY(iniBefore.contains("[installation]"));
 
     QProcess p;
-    inst.prepare(p);
-    p.start();
     QByteArray out;
-    QVERIFY2(SettingsDrive::awaitOutput(p, out, "start-up: termination signals watched"),
-             out.right(2000));
+    QVERIFY2(SettingsDrive::startWatched(inst, p, out), out.right(2000));
     // Start-up has dropped the section, its write refused, or says what it cannot do; the
     // client is then ended as a logout ends it.
     QTest::qWaitFor(
@@ -257,12 +263,9 @@ void TstSettingsDrive::linkAtTheSettingsName()
     QVERIFY(QFile::remove(inst.iniPath()));
     QVERIFY(QFile::link(document, inst.iniPath()));
     QProcess p;
-    inst.prepare(p);
-    p.start();
     QByteArray out;
     // Past the settings and the database steps: the login is up.
-    QVERIFY2(SettingsDrive::awaitOutput(p, out, "start-up: termination signals watched"),
-             out.right(2000));
+    QVERIFY2(SettingsDrive::startWatched(inst, p, out), out.right(2000));
     QTest::qWaitFor(
         [&] {
             out += p.readAllStandardError();
@@ -314,11 +317,8 @@ void TstSettingsDrive::readOnlyDriveSaidAtStart()
     QVERIFY(before.contains(QFileInfo(inst.dbPath()).fileName()));
 
     QProcess p;
-    inst.prepare(p);
-    p.start();
     QByteArray out;
-    QVERIFY2(SettingsDrive::awaitOutput(p, out, "start-up: termination signals watched"),
-             out.right(2000));
+    QVERIFY2(SettingsDrive::startWatched(inst, p, out), out.right(2000));
     // The first word of start-up to the operator: a notice while it goes on, or a refusal.
     QTest::qWaitFor(
         [&] {
