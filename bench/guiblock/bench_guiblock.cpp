@@ -30,7 +30,6 @@
 #include "KVRegistryNotices.h"
 #include "KVSimFleet.h"
 #include "KVUser.h"
-#include "HeapRelease.h"
 #include "Model_ServiceLocator.h"
 #include "PictureFiles.h"
 #include "QKVAdapter.h"
@@ -403,7 +402,6 @@ int logViewer(qint64 bytes, int lines, const QString &kind, const QString &size)
     QCoreApplication::processEvents();
     const double beforeOpen = BenchResident::megabytes();
     double open = 0;
-    int released = 0;
     {
         Widget_Menu_OpenLog viewer;
         Watch watch(&viewer, QSize(788, 560));
@@ -429,11 +427,7 @@ int logViewer(qint64 bytes, int lines, const QString &kind, const QString &size)
                             longest);
         BenchFigure::print(QStringLiteral("log viewer, %1, until all is shown").arg(kind),
                            seconds, "s", BenchFigure::Kind::Other, 2);
-        released = HeapRelease::releases();
     }
-    // The text goes back off the window's thread: closed once its release is done.
-    if (!loopUntil([released] { return HeapRelease::releases() > released; }))
-        BenchFigure::fail("the log's text was not released when the viewer closed");
     const double closed = BenchResident::megabytes();
     BenchFigure::print(QStringLiteral("log viewer, %1, before opening").arg(size), beforeOpen,
                        "MB", BenchFigure::Kind::Other, 1);

@@ -1,6 +1,5 @@
 #include "LogLinesModel.h"
 
-#include "HeapRelease.h"
 
 LogLinesModel::LogLinesModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -14,14 +13,11 @@ LogLinesModel::~LogLinesModel()
 
 void LogLinesModel::setLines(LogTextRead::Lines lines)
 {
+    // The text and the rows' starts are two blocks, each of its own mapping when large: what
+    // was held goes back to the system at once, in a time that does not grow with the file.
     beginResetModel();
-    LogTextRead::Lines held = std::exchange(m_lines, std::move(lines));
+    m_lines = std::move(lines);
     endResetModel();
-    // A file of many megabytes: freeing it here would hold the window for as long.
-    if (!held.text.isEmpty() || !held.starts.isEmpty())
-        HeapRelease::later([old = std::move(held)]() mutable {
-            const LogTextRead::Lines gone(std::move(old));
-        });
 }
 
 void LogLinesModel::clear()

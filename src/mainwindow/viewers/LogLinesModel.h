@@ -6,8 +6,7 @@
 
 // The rows of the log file the viewer shows, one row a line (or a piece of a long line), held as
 // the one text LogTextRead made ready. Taking the rows over or reading one costs the same
-// whatever the file's size, and what the model lets go of is freed off the window's thread
-// (HeapRelease), its pages then given back.
+// whatever the file's size, and so does letting them go.
 class LogLinesModel : public QAbstractListModel
 {
     Q_OBJECT

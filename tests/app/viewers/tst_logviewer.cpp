@@ -4,7 +4,6 @@
 #include "HashLanguage.h"
 
 #include "AppNames.h"
-#include "HeapRelease.h"
 #include "KvFileComboBox.h"
 #include "LogLinesModel.h"
 #include "LogLinesView.h"
@@ -59,7 +58,7 @@ private slots:
     void onlyTheRowsOnScreenAreLaidOut();
     void selectAndCopy();
     void refusalShownInPlaceOfTheText();
-    void textFreedWhenTheViewerCloses();
+    void textLetGoWhenAnotherFileIsChosen();
 };
 
 void TstLogViewer::initTestCase()
@@ -192,9 +191,8 @@ void TstLogViewer::refusalShownInPlaceOfTheText()
     QVERIFY(viewer.textView()->placeholderText().isEmpty());
 }
 
-// The text read goes to the release thread when another file is chosen and when the viewer
-// closes: the window's thread keeps none of it.
-void TstLogViewer::textFreedWhenTheViewerCloses()
+// The text read is let go when another file is chosen: the viewer holds only the file shown.
+void TstLogViewer::textLetGoWhenAnotherFileIsChosen()
 {
     QTemporaryDir dir;
     QStringList paths;
@@ -207,17 +205,11 @@ void TstLogViewer::textFreedWhenTheViewerCloses()
     auto viewer = std::make_unique<Widget_Menu_OpenLog>();
     viewer->fileCombo()->addItem(paths.at(0));
     QCOMPARE(viewer->linesModel()->rowCount(), 64 * 1024 / 200 + 2);
-    // What earlier tests let go is done first: then each release counted is this viewer's.
-    QTRY_COMPARE(HeapRelease::releases(), HeapRelease::handedOver());
-    const int before = HeapRelease::releases();
     viewer->fileCombo()->addItem(paths.at(1));
     viewer->fileCombo()->setCurrentIndex(1);
     QVERIFY(viewer->linesModel()->text().endsWith(QLatin1String("b.log")));
-    QCOMPARE(HeapRelease::handedOver(), before + 1);
-    QTRY_COMPARE(HeapRelease::releases(), before + 1);
-    viewer.reset();
-    QCOMPARE(HeapRelease::handedOver(), before + 2);
-    QTRY_COMPARE(HeapRelease::releases(), before + 2);
+    QVERIFY(!viewer->linesModel()->text().contains(QLatin1String("a.log")));
+    QCOMPARE(viewer->linesModel()->rowCount(), 64 * 1024 / 200 + 2);
 }
 
 int main(int argc, char **argv)
