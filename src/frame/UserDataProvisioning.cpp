@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +163,33 @@ int closeOwnFile(const QString &path, QString *openMode, QString *closeError)
                : 0;
 }
 
+// What the operator is told while another program holds the database: how long so far,
+// counted from the first attempt across every round of waiting.
+BusyNote waitingNote(const ProvisioningOptions &options)
+{
+    auto held = std::make_shared<QElapsedTimer>();
+    held->start();
+    return [&options, held](int) {
+        if (options.progress)
+            options.progress(getText(TextWaitingForDatabase).arg(held->elapsed() / 1000));
+    };
+}
+
+// The database checked; held past the limit, the operator may wait on, asked about every
+// second, and the check runs again: start-up goes on by itself once the other program lets go.
+DatabaseCheck checkWaitingOnHolder(const QString &db, const QString &templ,
+                                   const ProvisioningOptions &options, const BusyNote &busyNote,
+                                   bool toRead)
+{
+    DatabaseCheck check =
+        checkUserDatabase(db, templ, options.busyLimitMs, busyNote, false, toRead);
+    while (check.state == DatabaseState::Busy && options.keepWaiting
+           && options.keepWaiting(getText(TextDatabaseHeldWaiting).arg(db)))
+        check = checkUserDatabase(db, templ, qMin(options.busyLimitMs, 1000), busyNote, false,
+                                  toRead);
+    return check;
+}
+
 // The drive of the database takes no writes: the database is used as it is, to read, or refused
 // with the drive's reason. Nothing is made, repaired, restored or set aside there: each would be
 // refused half-way, and a restore's backup must stay whole for a drive that takes writes.
@@ -178,17 +206,8 @@ void useDatabaseToRead(const QString &db, const QString &templ,
                {db, QStringLiteral("there is no database and none can be made: ") + reason});
         return;
     }
-    QElapsedTimer held;
-    held.start();
-    const BusyNote busyNote = [&options, &held](int) {
-        if (options.progress)
-            options.progress(getText(TextWaitingForDatabase).arg(held.elapsed() / 1000));
-    };
-    DatabaseCheck check = checkUserDatabase(db, templ, options.busyLimitMs, busyNote, false, true);
-    while (check.state == DatabaseState::Busy && options.keepWaiting
-           && options.keepWaiting(getText(TextDatabaseHeldWaiting).arg(db)))
-        check = checkUserDatabase(db, templ, qMin(options.busyLimitMs, 1000), busyNote, false,
-                                  true);
+    const DatabaseCheck check =
+        checkWaitingOnHolder(db, templ, options, waitingNote(options), true);
     switch (check.state) {
     case DatabaseState::Healthy:
     case DatabaseState::Repaired:
@@ -433,19 +452,8 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
     }
 
     if (QFileInfo::exists(db) || QFileInfo(db).isSymLink()) {
-        // Counted from the first attempt across every round of waiting.
-        QElapsedTimer held;
-        held.start();
-        const BusyNote busyNote = [&options, &held](int) {
-            if (options.progress)
-                options.progress(getText(TextWaitingForDatabase).arg(held.elapsed() / 1000));
-        };
-        DatabaseCheck check = checkUserDatabase(db, templ, options.busyLimitMs, busyNote);
-        // Held past the limit: the operator may wait on, asked about every second; the check
-        // runs again, and start-up goes on by itself once the other program lets go.
-        while (check.state == DatabaseState::Busy && options.keepWaiting
-               && options.keepWaiting(getText(TextDatabaseHeldWaiting).arg(db)))
-            check = checkUserDatabase(db, templ, qMin(options.busyLimitMs, 1000), busyNote);
+        const BusyNote busyNote = waitingNote(options);
+        DatabaseCheck check = checkWaitingOnHolder(db, templ, options, busyNote, false);
         if (check.state == DatabaseState::MissingCoreTables) {
             // A table of the operator's data was renamed or dropped: recreating it empty
             // unasked would hide the data (the users in a renamed TUser, say). A copy of the
