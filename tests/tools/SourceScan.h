@@ -142,18 +142,20 @@ inline QString withoutComments(const QString &text, QString *shape)
 }
 
 // The statements of a source: the text between semicolons and braces (in code, not in quotes),
-// whitespace collapsed, preprocessor lines and access labels left out.
+// whitespace collapsed, includes, pragmas and access labels left out.
 inline QList<Statement> statements(const QString &text)
 {
     QString shape;
     QString code = withoutComments(text, &shape);
-    // Preprocessor lines are no statements (an include names a header, not a call).
+    // An include or a pragma is no statement (it names a header, not a call); a macro's body is.
     qsizetype lineStart = 0;
     while (lineStart < code.size()) {
         qsizetype lineEnd = code.indexOf(u'\n', lineStart);
         if (lineEnd < 0)
             lineEnd = code.size();
-        if (QStringView(shape).mid(lineStart, lineEnd - lineStart).trimmed().startsWith(u'#'))
+        static const QRegularExpression directive(
+            QStringLiteral("^\\s*#\\s*(include|pragma)\\b"));
+        if (directive.match(QStringView(shape).mid(lineStart, lineEnd - lineStart)).hasMatch())
             for (qsizetype i = lineStart; i < lineEnd; ++i)
                 code[i] = shape[i] = u' ';
         lineStart = lineEnd + 1;

@@ -98,6 +98,7 @@ const QStringList &plantedReaders()
         "int fd = ::open(path, flags);",
         "FILE *f = fopen(path, \"r\");",
         "FILE *f = fopen64(path, \"r\");",
+        "#define READ(p) fopen(p, \"r\")",
         "std::ifstream in(path);",
         "QImage image(path);",
         "const QImage shown = QImage(path).scaled(64, 64);",

@@ -120,6 +120,7 @@ const QStringList &plantedWriters()
         "int fd = ::openat(dirFd, name, 0x241, 0600);",
         "int fd = ::open(path, static_cast<int>(flags), 0600);",
         "int fd = open64(path, flags, 0600);",
+        "#define MAKE(p) ::open(p, O_WRONLY | O_CREAT, 0600)",
         "int fd = creat(path, 0600);",
         "std::ofstream out(path);",
         "std::fstream io(path);",
