@@ -57,7 +57,7 @@ QString CSingleApp::settingsFolderFor(const QString &programDirectory, const QSt
     const auto installation = InstallationIni::open(programDirectory);
     const QString company = installation
                                 ->value(QStringLiteral("function-customize/company_name"),
-                                       QStringLiteral("tarvelon"))
+                                        QStringLiteral("tarvelon"))
                                 .toString();
     // Worked out without opening the user's settings, which start-up looks at first.
     return QFileInfo(userIniFileFor(company, appName + QLatin1Char('/') + appName.toLower()))

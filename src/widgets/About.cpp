@@ -20,7 +20,9 @@ About::About(QWidget *parent)
     const QString program = programNameFromPath(QCoreApplication::applicationFilePath());
     if (config->isCordelin()) {
         // That edition's own line is an installation constant of its "default.ini".
-        m_pName->setText(InstallationIni::open()->value(QStringLiteral("installation/about_name_line")).toString());
+        m_pName->setText(InstallationIni::open()
+                             ->value(QStringLiteral("installation/about_name_line"))
+                             .toString());
     } else {
         m_pName->setText(getText(0) + QStringLiteral(" : ") + program);
     }

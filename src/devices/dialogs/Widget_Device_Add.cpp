@@ -68,7 +68,9 @@ Widget_Device_Add::~Widget_Device_Add()
 
 QString Widget_Device_Add::prefillPassword()
 {
-    return InstallationIni::open()->value(QStringLiteral("installation/device_login_prefill")).toString();
+    return InstallationIni::open()
+        ->value(QStringLiteral("installation/device_login_prefill"))
+        .toString();
 }
 
 void Widget_Device_Add::setupForm()

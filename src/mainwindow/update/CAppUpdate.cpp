@@ -148,7 +148,10 @@ bool CAppUpdate::isBareFileName(const QString &name)
 
 QByteArray CAppUpdate::installedPublicKey()
 {
-    return InstallationIni::open()->value(QStringLiteral("installation/update_public_key")).toString().toLatin1();
+    return InstallationIni::open()
+        ->value(QStringLiteral("installation/update_public_key"))
+        .toString()
+        .toLatin1();
 }
 
 bool CAppUpdate::verifySignature(const QString &installerPath, const QByteArray &publicKeyBase64)
