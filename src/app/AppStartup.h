@@ -124,7 +124,7 @@ private:
     QString m_programDirectory;
     std::unique_ptr<CSingleApp> m_pApp;
     std::unique_ptr<TerminationSignals> m_pSignals;
-    std::unique_ptr<QSettings> m_pDefaultIni;
+    std::unique_ptr<const QSettings> m_pDefaultIni;
     std::unique_ptr<QTranslator> m_pTranslator;
     std::unique_ptr<Model_ServiceLocator> m_pRegistry;
     std::unique_ptr<Window_Main> m_pMainWindow;

@@ -1,5 +1,6 @@
 #include "CSingleApp.h"
 
+#include "InstallationIni.h"
 #include "KVFileDoor.h"
 #include "OwnerOnlyFolder.h"
 #include "RemoveOwnFile.h"
@@ -11,7 +12,6 @@
 #include <QDebug>
 #include <QDialog>
 #include <QDir>
-#include <QSettings>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocalServer>
@@ -54,11 +54,10 @@ QString CSingleApp::settingsFolderFor(const QString &programDirectory, const QSt
 {
     // The folder start-up will use: the company name of the installation's "default.ini" is
     // its organisation, read here already because the guard comes first.
-    const QSettings installation(programDirectory + QStringLiteral("/default.ini"),
-                                 QSettings::IniFormat);
+    const auto installation = InstallationIni::open(programDirectory);
     const QString company = installation
-                                .value(QStringLiteral("function-customize/company_name"),
-                                       QStringLiteral("tarvelon"))
+                                ->value(QStringLiteral("function-customize/company_name"),
+                                        QStringLiteral("tarvelon"))
                                 .toString();
     // Worked out without opening the user's settings, which start-up looks at first.
     return QFileInfo(userIniFileFor(company, appName + QLatin1Char('/') + appName.toLower()))

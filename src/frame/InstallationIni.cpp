@@ -10,15 +10,16 @@
 
 namespace InstallationIni {
 
-QString path()
+QString path(const QString &programDirectory)
 {
-    return QDir(programDir()).filePath(QStringLiteral("default.ini"));
+    return QDir(programDirectory.isEmpty() ? programDir() : programDirectory)
+        .filePath(QStringLiteral("default.ini"));
 }
 
-std::unique_ptr<QSettings> open()
+std::unique_ptr<const QSettings> open(const QString &programDirectory)
 {
-    const QString file = path();
-    auto settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    const QString file = path(programDirectory);
+    auto settings = std::make_unique<const QSettings>(file, QSettings::IniFormat);
     if (settings->status() == QSettings::NoError || !QFileInfo::exists(file))
         return settings;
     // The library keeps the system's error to itself.

@@ -12,7 +12,8 @@
 // then taking their defaults.
 namespace InstallationIni {
 
-QString path();
-std::unique_ptr<QSettings> open();
+// In `programDirectory`, the program's own folder when none is given.
+QString path(const QString &programDirectory = QString());
+std::unique_ptr<const QSettings> open(const QString &programDirectory = QString());
 
 } // namespace InstallationIni

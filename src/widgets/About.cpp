@@ -1,6 +1,7 @@
 #include "About.h"
 
 #include "AppNames.h"
+#include "InstallationIni.h"
 #include "KVConfig.h"
 #include "LanguageTable.h"
 
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QSettings>
 #include <QVBoxLayout>
 
 About::About(QWidget *parent)
@@ -20,8 +20,9 @@ About::About(QWidget *parent)
     const QString program = programNameFromPath(QCoreApplication::applicationFilePath());
     if (config->isCordelin()) {
         // That edition's own line is an installation constant of its "default.ini".
-        const QSettings ini(programDir() + QStringLiteral("/default.ini"), QSettings::IniFormat);
-        m_pName->setText(ini.value(QStringLiteral("installation/about_name_line")).toString());
+        m_pName->setText(InstallationIni::open()
+                             ->value(QStringLiteral("installation/about_name_line"))
+                             .toString());
     } else {
         m_pName->setText(getText(0) + QStringLiteral(" : ") + program);
     }

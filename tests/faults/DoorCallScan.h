@@ -10,8 +10,8 @@
 // in quotes left out, braces and parentheses counted. Finds every call the header declares at the
 // namespace's level, however it is written (attributes, several lines, a trailing return type,
 // defaults with parentheses, a body in the header), and every definition of each name, each
-// overload on its own: a call is unsaid when one of its definitions holds no refusal step in its
-// code (a step named in a comment is no step).
+// overload on its own: a call is unsaid when one of its definitions holds no refusal step for its
+// whole length in its code (a step named in a comment, or named but not held, is no step).
 namespace DoorCallScan {
 
 // The text with comments, and the insides of string and character literals, blanked (kept as
@@ -180,6 +180,31 @@ inline QList<Function> functions(const QString &text, const QString &namespaceNa
     return out;
 }
 
+// Whether a body (its code only, from its opening brace) holds a refusal step for its whole
+// length: a named step declared among the body's own statements (not in a block or a lambda
+// inside it), before anything that could leave the call. The step's name alone, in an alias,
+// a size, a pointer or a temporary, holds no step.
+inline bool holdsStep(const QString &body)
+{
+    static const QRegularExpression step(QStringLiteral(
+        "(?:\\bconst\\s+)?\\bKVFileRefusals::Step\\s+\\w+\\s*[({]"));
+    static const QRegularExpression leaves(
+        QStringLiteral("\\b(?:return|throw|goto|co_return)\\b"));
+    QRegularExpressionMatchIterator it = step.globalMatch(body);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QString before = body.left(m.capturedStart());
+        if (before.count(QLatin1Char('{')) - before.count(QLatin1Char('}')) != 1)
+            continue;
+        const QString previous = before.trimmed();
+        if (!previous.endsWith(QLatin1Char('{')) && !previous.endsWith(QLatin1Char(';'))
+            && !previous.endsWith(QLatin1Char('}')))
+            continue;
+        return !leaves.match(before).hasMatch();
+    }
+    return false;
+}
+
 // The public calls of a door (`header`, `source`) whose refusals are not all said: a name the
 // header declares with any of its definitions (in either file) lacking a step, or with none.
 // `found` gets the number of names declared.
@@ -207,7 +232,7 @@ inline QStringList unsaid(const QString &header, const QString &source,
             if (f.name != name || f.body.isEmpty())
                 continue;
             ++bodies;
-            all = all && f.body.contains(QLatin1String("KVFileRefusals::Step"));
+            all = all && holdsStep(f.body);
         }
         if (bodies == 0 || !all)
             out.append(name);

@@ -273,13 +273,23 @@ private slots:
         QVERIFY2(unsaid.isEmpty(), qPrintable(unsaid.join(QLatin1Char('\n'))));
     }
 
-    // The scan above, tried on a copy of the door with a public call planted in every form the
-    // language offers that says nothing: each must be found.
+    // The scan above, tried on a copy of each door with a public call planted in every form the
+    // language offers that says nothing (or names its step without holding it): each must be
+    // found.
+    void theDoorScanFindsEveryForm_data()
+    {
+        QTest::addColumn<QString>("door");
+        QTest::newRow("KVFileDoor") << "KVFileDoor";
+        QTest::newRow("KVReadDoor") << "KVReadDoor";
+    }
+
     void theDoorScanFindsEveryForm()
     {
-        const QString header = text("adapter/KVFileDoor", ".h");
-        const QString source = text("adapter/KVFileDoor", ".cpp");
-        const QString close = QStringLiteral("} // namespace KVFileDoor");
+        QFETCH(QString, door);
+        const QByteArray file = "adapter/" + door.toLatin1();
+        const QString header = text(file.constData(), ".h");
+        const QString source = text(file.constData(), ".cpp");
+        const QString close = QStringLiteral("} // namespace ") + door;
         QVERIFY(header.contains(close) && source.contains(close));
         // Declared in the header; defined in the source unless the header holds the body.
         const QStringList declared = {
@@ -297,6 +307,13 @@ private slots:
             "int plantedCommentOnly(const QString &path);",
             "int plantedQuoted(const QString &path);",
             "int plantedUndefined(const QString &path);",
+            "int plantedAlias(const QString &path);",
+            "int plantedSizeof(const QString &path);",
+            "int plantedNested(const QString &path, int *error);",
+            "int plantedLate(const QString &path, int *error);",
+            "int plantedTemporary(const QString &path, int *error);",
+            "int plantedStepPointer(const QString &path);",
+            "int plantedLambda(const QString &path, int *error);",
         };
         const QStringList defined = {
             "bool plantedAttribute(const QString &path)\n{\n    return ::unlink(path.size() ? "
@@ -319,6 +336,24 @@ private slots:
             "    return ::rmdir(\"x\");\n}",
             "int plantedQuoted(const QString &path)\n{\n"
             "    qInfo(\"KVFileRefusals::Step\");\n    return ::rmdir(\"x\");\n}",
+            // The text of the step in the body, but no step held for the call's length.
+            "int plantedAlias(const QString &path)\n{\n    using Said = KVFileRefusals::Step;\n"
+            "    return ::rmdir(\"x\");\n}",
+            "int plantedSizeof(const QString &path)\n{\n"
+            "    static_assert(sizeof(KVFileRefusals::Step) > 0);\n    return ::rmdir(\"x\");\n}",
+            "int plantedNested(const QString &path, int *error)\n{\n    if (path.isEmpty()) {\n"
+            "        const KVFileRefusals::Step step(\"x\", path, *error);\n    }\n"
+            "    return ::rmdir(\"x\");\n}",
+            "int plantedLate(const QString &path, int *error)\n{\n    if (::rmdir(\"x\") != 0)\n"
+            "        return -1;\n    const KVFileRefusals::Step step(\"x\", path, *error);\n"
+            "    return 0;\n}",
+            "int plantedTemporary(const QString &path, int *error)\n{\n"
+            "    KVFileRefusals::Step(\"x\", path, *error);\n    return ::rmdir(\"x\");\n}",
+            "int plantedStepPointer(const QString &path)\n{\n"
+            "    const KVFileRefusals::Step *step = nullptr;\n    return ::rmdir(\"x\");\n}",
+            "int plantedLambda(const QString &path, int *error)\n{\n    const auto said = [&] {\n"
+            "        const KVFileRefusals::Step step(\"x\", path, *error);\n    };\n"
+            "    return ::rmdir(\"x\");\n}",
         };
         QString plantedHeader = header;
         plantedHeader.replace(close, declared.join(QLatin1Char('\n')) + QLatin1Char('\n') + close);
@@ -326,20 +361,22 @@ private slots:
         plantedSource.replace(close,
                               defined.join(QStringLiteral("\n\n")) + QLatin1Char('\n') + close);
         int found = 0;
-        const QStringList unsaid = DoorCallScan::unsaid(plantedHeader, plantedSource,
-                                                        QStringLiteral("KVFileDoor"), quietCalls(),
-                                                        &found);
+        const QStringList unsaid =
+            DoorCallScan::unsaid(plantedHeader, plantedSource, door, quietCalls(), &found);
         QStringList missed;
         for (const char *name :
              {"plantedAttribute", "plantedLines", "plantedInline", "plantedTrailing",
               "plantedDefault", "plantedParameter", "plantedReference", "plantedPointer",
               "plantedExtern", "plantedTemplate", "writeWhole", "plantedCommentOnly",
-              "plantedQuoted", "plantedUndefined"})
+              "plantedQuoted", "plantedUndefined", "plantedAlias", "plantedSizeof",
+              "plantedNested", "plantedLate", "plantedTemporary", "plantedStepPointer",
+              "plantedLambda"})
             if (!unsaid.contains(QLatin1String(name)))
                 missed << QLatin1String(name);
+        qInfo("planted 21, caught %lld", qint64(21 - missed.size()));
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QLatin1Char(' '))));
         // Nothing else: the door's own calls still say, and only what was planted is found.
-        QCOMPARE(unsaid.size(), 14);
+        QCOMPARE(unsaid.size(), 21);
     }
 
 private:

@@ -37,6 +37,88 @@ const Field kFields[Row::FieldCount] = {
 
 const BoundedXmlReader::Limits kLimits{kMaxDepth, kMaxElements};
 
+// A field whose text XML cannot carry is written with this attribute, its text escaped: a
+// backslash as two, and each UTF-16 unit XML cannot carry as a backslash, "u" and four hex
+// digits. A field without it is read as it stands, as backups before the escape were.
+const QString kEscapedAttribute = QStringLiteral("escaped");
+const QString kEscapedValue = QStringLiteral("1");
+
+// XML 1.0 carries tab, line feed and the characters from U+0020 on, except a surrogate without
+// its pair and U+FFFE/U+FFFF; a carriage return it carries but every reader turns it into a
+// line feed.
+bool carried(const QString &text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x20)
+        return c == u'\t' || c == u'\n';
+    if (c == 0xFFFE || c == 0xFFFF)
+        return false;
+    if (QChar::isHighSurrogate(c))
+        return i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+    if (QChar::isLowSurrogate(c))
+        return i > 0 && text.at(i - 1).isHighSurrogate();
+    return true;
+}
+
+bool needsEscape(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!carried(text, i))
+            return true;
+    return false;
+}
+
+QString escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (carried(text, i))
+            out += c;
+        else
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+// The text escaped() wrote, turned back; false for a form it never writes.
+bool unescaped(const QString &text, QString *out)
+{
+    out->clear();
+    out->reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\')) {
+            out->append(c);
+            continue;
+        }
+        if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\\')) {
+            out->append(c);
+            ++i;
+            continue;
+        }
+        if (i + 5 >= text.size() || text.at(i + 1) != QLatin1Char('u'))
+            return false;
+        ushort unit = 0;
+        for (qsizetype k = i + 2; k < i + 6; ++k) {
+            const char16_t d = text.at(k).unicode();
+            const int digit = d >= u'0' && d <= u'9'   ? d - u'0'
+                              : d >= u'a' && d <= u'f' ? d - u'a' + 10
+                              : d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                       : -1;
+            if (digit < 0)
+                return false;
+            unit = ushort(unit * 16 + digit);
+        }
+        out->append(QChar(unit));
+        i += 5;
+    }
+    return true;
+}
+
 } // namespace
 
 QString backupFileName(const QString &chosen)
@@ -67,8 +149,17 @@ bool write(const KVLogsModel &model, const QString &path, QString *error)
     // A log that could not be read whole makes no backup: a part would pass for all of it.
     const bool whole = model.forEachRow([&](const KVLogStruct &r) {
         xml.writeStartElement(QStringLiteral("Log"));
-        for (const Field &f : kFields)
-            xml.writeTextElement(QString::fromLatin1(f.tag), r.*(f.member));
+        for (const Field &f : kFields) {
+            const QString &text = r.*(f.member);
+            if (!needsEscape(text)) {
+                xml.writeTextElement(QString::fromLatin1(f.tag), text);
+                continue;
+            }
+            xml.writeStartElement(QString::fromLatin1(f.tag));
+            xml.writeAttribute(kEscapedAttribute, kEscapedValue);
+            xml.writeCharacters(escaped(text));
+            xml.writeEndElement();
+        }
         xml.writeEndElement();
         return !xml.hasError();
     });
@@ -152,9 +243,15 @@ ReadResult read(const QString &path, const std::function<bool(const Row &)> &row
                 if (xml.xml().name() == QLatin1String(kFields[i].tag))
                     target = &current.fields[i];
             }
+            const bool isEscaped =
+                xml.xml().attributes().value(kEscapedAttribute) == kEscapedValue;
             const QString text = xml.readElementText();
-            if (target)
+            if (!target)
+                continue;
+            if (!isEscaped)
                 *target = text;
+            else if (!unescaped(text, target))
+                xml.xml().raiseError(QStringLiteral("a broken escape"));
         }
         if (xml.hasError())
             break;

@@ -10,7 +10,9 @@ class KVLogsModel;
 
 // The XML backup of a log search: root "Logs", one "Log" per row with HappenTime, Content (the
 // type text), UserName, GroupName, GroupDeviceName, GroupChannelName and Comment (the row's
-// tip), indented by 4.
+// tip), indented by 4. A field holding what XML cannot carry (a control character, a surrogate
+// without its pair, U+FFFE, U+FFFF, a carriage return) has the attribute escaped="1", its
+// backslashes doubled and each such UTF-16 unit written as \uXXXX: every row is written whole.
 namespace KVLogBackup {
 
 // The name the backup is written under: ".xml" added unless the name already ends in it.

@@ -2,6 +2,7 @@
 
 #include "AppNames.h"
 #include "FieldHint.h"
+#include "InstallationIni.h"
 #include "KVConfig.h"
 #include "KVDevice.h"
 #include "KVDevicesModel.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 Widget_Device_Add::Widget_Device_Add(KVDevice *device, QWidget *parent, int batchMode)
@@ -68,9 +68,9 @@ Widget_Device_Add::~Widget_Device_Add()
 
 QString Widget_Device_Add::prefillPassword()
 {
-    const QSettings installation(QDir(programDir()).filePath(QStringLiteral("default.ini")),
-                                 QSettings::IniFormat);
-    return installation.value(QStringLiteral("installation/device_login_prefill")).toString();
+    return InstallationIni::open()
+        ->value(QStringLiteral("installation/device_login_prefill"))
+        .toString();
 }
 
 void Widget_Device_Add::setupForm()

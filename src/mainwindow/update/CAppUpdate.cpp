@@ -1,6 +1,7 @@
 #include "CAppUpdate.h"
 
 #include "AppNames.h"
+#include "InstallationIni.h"
 #include "VexaLog.h"
 #include "WholeFileWriter.h"
 
@@ -147,9 +148,10 @@ bool CAppUpdate::isBareFileName(const QString &name)
 
 QByteArray CAppUpdate::installedPublicKey()
 {
-    QSettings ini(QDir(programDir()).filePath(QStringLiteral("default.ini")),
-                  QSettings::IniFormat);
-    return ini.value(QStringLiteral("installation/update_public_key")).toString().toLatin1();
+    return InstallationIni::open()
+        ->value(QStringLiteral("installation/update_public_key"))
+        .toString()
+        .toLatin1();
 }
 
 bool CAppUpdate::verifySignature(const QString &installerPath, const QByteArray &publicKeyBase64)

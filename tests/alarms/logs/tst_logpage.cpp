@@ -31,6 +31,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QScopeGuard>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -289,6 +291,75 @@ private slots:
         QVERIFY(!stopped.takeRows());
         QCOMPARE(m->rowCount(), count);
         m->setLogs({});
+    }
+
+    // Device and channel names from an older database holding what XML cannot carry: the
+    // alarm and operation logs are backed up whole, and the backup viewed shows the same names.
+    void hostileNamesAreBackedUpWhole()
+    {
+        const QStringList names = {
+            QStringLiteral("Gate") + QChar(0) + QStringLiteral("West"),
+            QStringLiteral("\x1b[31mDock\x1b[0m\x01\x7f"),
+            QStringLiteral("cam ") + QChar(0xD800) + QChar(0xFFFE) + QChar(0xFFFF),
+            QStringLiteral("lot ") + QChar(0xDC00) + QStringLiteral("]]> \\u0000"),
+        };
+        auto *start = m_page->findChild<QDateTimeEdit *>(QStringLiteral("m_pDateStart"));
+        auto *end = m_page->findChild<QDateTimeEdit *>(QStringLiteral("m_pDateEnd"));
+        QVERIFY(start && end);
+        const QDateTime shownFrom = start->dateTime();
+        const QDateTime shownTo = end->dateTime();
+        const auto restore = qScopeGuard([&] {
+            KvFileNameProvider::setChooser(nullptr);
+            start->setDateTime(shownFrom);
+            end->setDateTime(shownTo);
+            m_page->model()->setLogs({});
+        });
+        start->setDateTime(QDateTime(QDate(2026, 11, 3), QTime(0, 0)));
+        end->setDateTime(QDateTime(QDate(2026, 11, 3), QTime(23, 59, 59)));
+        for (int kind : {0, 1}) {
+            const QString table = kind == 0 ? QStringLiteral("TAlarmLog")
+                                            : QStringLiteral("TOperationLog");
+            // Rows whose place is gone name their device and channel, one a line.
+            for (int i = 0; i < 2; ++i)
+                QVERIFY(ModelTestEnv::insertRow(
+                            QStringLiteral("INSERT INTO %1 (UserID, HappenTime, LogType, "
+                                           "Content, Comment) VALUES (1, ?, 4, 4, ?)")
+                                .arg(table),
+                            {QStringLiteral("2026-11-03 08:00:0%1").arg(i),
+                             names.at(2 * i) + QLatin1Char('\n') + names.at(2 * i + 1)})
+                        > 0);
+            choose("m_pCbLogType", kind);
+            choose("m_pCbMinorType", 0);
+            QCOMPARE(searchedRows(), 2);
+            const QAbstractItemModel *m = m_page->model();
+            QStringList shown;
+            for (int row = 0; row < 2; ++row)
+                shown << m->data(m->index(row, 5)).toString()
+                      << m->data(m->index(row, 6)).toString();
+            // Newest first, as the database gives them back (a surrogate without its pair does
+            // not survive its text encoding as it was).
+            QCOMPARE(shown.at(2), names.at(0));
+            QCOMPARE(shown.at(3), names.at(1));
+
+            const QString chosen = m_tmp.filePath(QStringLiteral("hostile-%1.xml").arg(kind));
+            KvFileNameProvider::setChooser([&](int, const QString &, const QString &) {
+                return chosen;
+            });
+            ToastLog toasts;
+            m_page->backupButton()->click();
+            QVERIFY2(toasts.texts().isEmpty(), qPrintable(toasts.texts().join(" | ")));
+            QVERIFY(QFile::exists(chosen));
+            m_page->importButton()->click();
+            QCOMPARE(m->rowCount(), 2);
+            QStringList viewed;
+            for (int row = 0; row < 2; ++row)
+                viewed << m->data(m->index(row, 5)).toString()
+                       << m->data(m->index(row, 6)).toString();
+            QCOMPARE(viewed, shown);
+            QVERIFY(ModelTestEnv::query(QStringLiteral("DELETE FROM %1 WHERE HappenTime LIKE "
+                                                       "'2026-11-03%'").arg(table))
+                        .isActive());
+        }
     }
 
     void unwritableBackupShowsItsToast()

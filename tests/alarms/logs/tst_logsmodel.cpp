@@ -8,6 +8,7 @@
 #include "HashLanguage.h"
 
 #include <QBrush>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -253,6 +254,84 @@ private slots:
         QVERIFY(readAll(m_tmp.filePath("empty.xml")).contains("<Logs/>"));
     }
 
+    // Names from older databases reach the log as they are: every row is written whole, what
+    // XML cannot carry in a form the backup's reader turns back into the same text, and a name
+    // that merely looks like that form stays as it was typed.
+    void hostileNamesComeBackAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (ushort c = 0; c < 0x20; ++c)
+            QTest::addRow("U+%04X", c) << QString(QChar(c));
+        for (ushort c : {0x7F, 0x85, 0x9F, 0xFFFE, 0xFFFF})
+            QTest::addRow("U+%04X", c) << QStringLiteral("cam") + QChar(c) + QStringLiteral("1");
+        QTest::newRow("NUL inside") << QStringLiteral("Gate") + QChar(0) + QStringLiteral("West");
+        QTest::newRow("ESC sequence") << QStringLiteral("\x1b[31mred\x1b[0m");
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD800) + "b";
+        QTest::newRow("lone low surrogate") << QStringLiteral("a") + QChar(0xDC00) + "b";
+        QTest::newRow("high surrogate last") << QStringLiteral("a") + QChar(0xDBFF);
+        QTest::newRow("pair reversed") << QString(QChar(0xDC00)) + QChar(0xD800);
+        QTest::newRow("pair whole") << QString::fromUtf8("camera \xF0\x9F\x93\xB7");
+        QTest::newRow("CR LF") << QStringLiteral("line one\r\nline two\r");
+        QTest::newRow("CDATA end") << QStringLiteral("]]> & <Log> ]]");
+        QTest::newRow("escape typed") << QStringLiteral("\\u0000 \\\\ \\");
+        QTest::newRow("escape typed beside NUL")
+            << QStringLiteral("\\u0000") + QChar(0) + QStringLiteral("\\");
+        QTest::newRow("marker attribute typed") << QStringLiteral("escaped=\"1\" \\u");
+        // Every UTF-16 unit in turn: each control character, each surrogate alone and one
+        // pair, past 1 MB.
+        QString all;
+        all.reserve(1 << 20);
+        for (int i = 0; i < (1 << 20); ++i)
+            all.append(QChar(ushort(i & 0xFFFF)));
+        QTest::newRow("1 MB of every unit") << all;
+    }
+
+    void hostileNamesComeBackAsTheyWere()
+    {
+        QFETCH(QString, name);
+        auto *r = new KVLogStruct;
+        r->m_strHappenTime = QStringLiteral("2026-12-01 10:00:00");
+        r->m_strTypeText = QStringLiteral("#1711");
+        r->m_strUserName = name;
+        r->m_strGroupName = QStringLiteral("Lobby");
+        r->m_strGroupDeviceName = name;
+        r->m_strChannelName = QStringLiteral("ch ") + name;
+        r->m_strComment = name + QStringLiteral("\n") + name;
+        auto *plain = new KVLogStruct;
+        plain->m_strHappenTime = QStringLiteral("2026-12-01 09:00:00");
+        plain->m_strGroupDeviceName = QStringLiteral("plain \\u0041");
+        KVLogsModel m;
+        m.setLogs({r, plain});
+        const QString path = m_tmp.filePath("hostile.xml");
+        QString why;
+        QVERIFY2(KVLogBackup::write(m, path, &why), qPrintable(why));
+        QList<KVLogStruct *> back;
+        QCOMPARE(KVLogBackup::read(path, &back, &why), KVLogBackup::ReadResult::Rows);
+        QCOMPARE(back.size(), 2);
+        const auto same = [](const KVLogStruct *a, const KVLogStruct *b) {
+            return a->m_strHappenTime == b->m_strHappenTime
+                   && a->m_strTypeText == b->m_strTypeText
+                   && a->m_strUserName == b->m_strUserName
+                   && a->m_strGroupName == b->m_strGroupName
+                   && a->m_strGroupDeviceName == b->m_strGroupDeviceName
+                   && a->m_strChannelName == b->m_strChannelName
+                   && a->m_strComment == b->m_strComment;
+        };
+        QVERIFY(same(back.at(0), r));
+        QVERIFY(same(back.at(1), plain));
+        qDeleteAll(back);
+        // Any reader of XML reads the file whole.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd())
+            xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        // A row with nothing to escape is written as it always was.
+        QVERIFY(readAll(path).contains(
+            "<GroupDeviceName>plain \\u0041</GroupDeviceName>"));
+    }
+
     void readingBackups_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -267,6 +346,19 @@ private slots:
             << QByteArray("<Logs><!-- x --><Log><HappenTime>a</HappenTime><Other>q</Other>"
                           "<HappenTime>b</HappenTime></Log></Logs>")
             << rows << QStringList{"b"};
+        // A backup of an older version: a backslash is only a backslash.
+        QTest::newRow("no marker, text as it stands")
+            << QByteArray("<Logs><Log><HappenTime>a\\u0041\\</HappenTime></Log></Logs>")
+            << rows << QStringList{"a\\u0041\\"};
+        QTest::newRow("marked, escapes turned back")
+            << QByteArray("<Logs><Log><HappenTime escaped=\"1\">a\\u0000\\\\u0041"
+                          "</HappenTime></Log></Logs>")
+            << rows << QStringList{QStringLiteral("a") + QChar(0) + "\\u0041"};
+        for (const char *bad : {"a\\q", "a\\u12", "a\\", "a\\uZZZZ"})
+            QTest::addRow("marked, broken escape %s", bad)
+                << QByteArray("<Logs><Log><HappenTime escaped=\"1\">") + bad
+                       + QByteArray("</HappenTime></Log></Logs>")
+                << int(KVLogBackup::ReadResult::Unreadable) << QStringList{};
         QTest::newRow("another root empties")
             << QByteArray("<Log><HappenTime>a</HappenTime></Log>")
             << int(KVLogBackup::ReadResult::OtherRoot) << QStringList{};

@@ -56,7 +56,7 @@ QString timeServerHost(int value)
     // Installation constants: an edition ships its own hosts in "default.ini".
     static const char *const fallback[4] = {"time.windows.com", "time.nist.gov",
                                             "pool.ntp.org", ""};
-    const std::unique_ptr<QSettings> ini = InstallationIni::open();
+    const auto ini = InstallationIni::open();
     const QString key = QStringLiteral("installation/ntp_host_%1").arg(value);
     return ini->value(key, QString::fromLatin1(fallback[value])).toString();
 }
