@@ -68,8 +68,6 @@ const QHash<QString, QString> kOwnFiles = {
     {QStringLiteral("src/frame/BackupRestore.cpp"),
      QStringLiteral("the client's settings and database, kept and restored")},
     {QStringLiteral("src/frame/BootClock.cpp"), QStringLiteral("/proc of the kernel")},
-    {QStringLiteral("src/frame/DatabaseLog.cpp"),
-     QStringLiteral("the client's database, asked again for the drive's words")},
     {QStringLiteral("src/frame/LogSpillFile.cpp"), QStringLiteral("the log's own spill file")},
     {QStringLiteral("src/frame/UserDataProvisioning.cpp"),
      QStringLiteral("the client's database and its template")},

@@ -241,7 +241,8 @@ int tst_FileDownload::filesBeingWritten() const
     const QString video = QFileInfo(m_media.filePath(QStringLiteral("video")))
                               .canonicalFilePath();
     QSet<QString> held;
-    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System);
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd"))
+                                  .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden);
     for (const QFileInfo &fd : fds) {
         const QString target = fd.symLinkTarget();
         // An unnamed file shows as "#<inode> (deleted)" in its folder.
