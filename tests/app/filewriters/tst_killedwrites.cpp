@@ -5,6 +5,7 @@
 #include "ClientWriters.h"
 #include "KVCatalogueSource.h"
 #include "KVDownload.h"
+#include "KVDriveWriteProbe.h"
 #include "KVFileDoor.h"
 #include "KVMediaLoop.h"
 #include "KVPartialJournal.h"
@@ -76,6 +77,9 @@ struct Kind
     const char *name;
     std::function<QString()> folder;
     std::function<bool(const QString &folder, int n)> write;
+    // Whether its writes put a file in place by a rename: a map picture only ever takes a new
+    // name (linked, where the drive offers unnamed files), a drive's write probe none at all.
+    enum Puts { Replaces, NewNames, Nothing } puts = Replaces;
 };
 
 QString nameOf(const char *stem, int n, const char *suffix)
@@ -99,7 +103,11 @@ QList<Kind> kinds()
              return EmapFiles::copyPicture(spare() + QStringLiteral("/plan.png"),
                                            folder + QStringLiteral("plan%1.png").arg(n))
                     == EmapFiles::CopyResult::Copied;
-         }},
+         },
+         Kind::NewNames},
+        {"record folder, the drive's write probe", inHome("records"),
+         [](const QString &folder, int) { return KVDriveWriteProbe::probe(folder) == 0; },
+         Kind::Nothing},
         {"thumbnails", [] { return EmapThumbnailCache::folder(); },
          [](const QString &, int n) {
              return EmapThumbnailCache::store(
@@ -218,12 +226,12 @@ void TstKilledWrites::nothingKilledStays_data()
     for (int k = 0; k < all.size(); ++k) {
         QTest::addRow("%s, unnamed files, killed at a random time", all.at(k).name)
             << k << true << int(AtRandomTime);
-        // A map picture only ever takes a new name: linked, never renamed.
-        if (QLatin1String(all.at(k).name) != QLatin1String("E-map"))
+        if (all.at(k).puts == Kind::Replaces)
             QTest::addRow("%s, unnamed files, killed before the rename", all.at(k).name)
                 << k << true << int(BeforeTheRename);
-        QTest::addRow("%s, a drive without them, killed before the rename", all.at(k).name)
-            << k << false << int(BeforeTheRename);
+        if (all.at(k).puts != Kind::Nothing)
+            QTest::addRow("%s, a drive without them, killed before the rename", all.at(k).name)
+                << k << false << int(BeforeTheRename);
     }
 }
 
@@ -256,7 +264,8 @@ void TstKilledWrites::nothingKilledStays()
     QCOMPARE(leftIn(folder), QStringList());
     // What the writes made is there, whole: nothing of theirs was taken for a leftover.
     const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
-    QVERIFY2(files.size() >= 3, qPrintable(files.join(u' ')));
+    if (k.puts != Kind::Nothing)
+        QVERIFY2(files.size() >= 3, qPrintable(files.join(u' ')));
 }
 
 // A copy of a write in progress is held: the tidy of another write in the same folder, and the
