@@ -131,8 +131,8 @@ QList<Entry> parse(const QByteArray &text, QList<QByteArray> *lines = nullptr)
 QByteArray lineOf(const struct stat &copy, const QByteArray &name)
 {
     // "<device> <inode> <name>". A name holds no newline: the door makes no such copy name.
-    return QByteArray::number(quint64(copy.st_dev)) + ' ' + QByteArray::number(quint64(copy.st_ino))
-           + ' ' + name + '\n';
+    return QByteArray::number(quint64(copy.st_dev)) + ' '
+           + QByteArray::number(quint64(copy.st_ino)) + ' ' + name + '\n';
 }
 
 bool writeAllAt(int fd, const QByteArray &bytes, off_t at, int *error)

@@ -110,9 +110,10 @@ QList<Kind> kinds()
          Kind::Nothing},
         {"thumbnails", [] { return EmapThumbnailCache::folder(); },
          [](const QString &, int n) {
-             return EmapThumbnailCache::store(
-                 EmapFiles::folder() + nameOf("plan", n, ".png"), QSize(40, 30),
-                 QStringLiteral("v%1").arg(n), picture(40, qRgb(1, n % 256, 3)).copy(0, 0, 40, 30));
+             const QImage thumbnail = picture(40, qRgb(1, n % 256, 3)).copy(0, 0, 40, 30);
+             return EmapThumbnailCache::store(EmapFiles::folder() + nameOf("plan", n, ".png"),
+                                              QSize(40, 30), QStringLiteral("v%1").arg(n),
+                                              thumbnail);
          }},
         {"report", inHome("reports"),
          [](const QString &folder, int n) {
@@ -136,7 +137,9 @@ QList<Kind> kinds()
              return ini.save(folder + nameOf("statusConfig", n, ".ini"));
          }},
         {"download", inHome("downloads"),
-         [](const QString &folder, int n) { return download(folder + nameOf("clip", n, ".mkv")); }},
+         [](const QString &folder, int n) {
+             return download(folder + nameOf("clip", n, ".mkv"));
+         }},
     };
 }
 
