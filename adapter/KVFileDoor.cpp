@@ -398,11 +398,15 @@ int makeFolder(const QString &folder, int *error)
     }
     fd = ::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        why = errno == ELOOP || errno == ENOTDIR ? FolderIsLink : errno;
+        why = errno;
+        // Only a refusal of what stands at the name is told by what stands there: a link, or
+        // something that is no folder. Any other error is the drive's own, said as it is.
         struct stat there;
-        if (::fstatat(parentFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
-            && !S_ISLNK(there.st_mode))
-            why = ENOTDIR;
+        if ((why == ELOOP || why == ENOTDIR)
+            && ::fstatat(parentFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+            why = S_ISLNK(there.st_mode) ? FolderIsLink : ENOTDIR;
+        else if (why == ELOOP)
+            why = FolderIsLink;
         ::close(parentFd);
         return -1;
     }
@@ -509,6 +513,52 @@ bool isPartialName(const QString &fileName)
     return form.match(fileName).hasMatch();
 }
 
+namespace {
+
+int systemUnnamed(int folderFd, mode_t mode)
+{
+    return ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+
+std::atomic<UnnamedMaker> g_unnamedMaker{&systemUnnamed};
+
+// How a drive without unnamed files (FAT, exFAT, some network file systems) answers for one.
+bool noUnnamedFiles(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// A copy under a name of the client's own, held and written down before a byte goes in, so
+// that what a kill leaves is known to be the door's and is found by the next write in the
+// folder. -1 with *why.
+int createNamedCopy(int folderFd, const QByteArray &targetName, const QString &target,
+                    mode_t mode, QByteArray *copyName, int *why)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray copy = encoded(partialName(QFile::decodeName(targetName)));
+        const int fd = createIn(folderFd, copy, why, mode, false);
+        if (fd >= 0) {
+            KVPartialJournal::made(folderFd, copy, fd, target);
+            *copyName = copy;
+            *why = 0;
+            return fd;
+        }
+        if (*why != NameTaken && *why != LinkAtName)
+            break;
+    }
+    return -1;
+}
+
+// What killed writes of earlier sessions left in the folder goes at the end of each write
+// there; a folder without a journal costs one look.
+void tidyAfterWrite(int folderFd)
+{
+    if (KVPartialJournal::present(folderFd))
+        KVPartialJournal::tidy(folderFd);
+}
+
+} // namespace
+
 bool createPartial(const QString &target, Partial *partial, int *error, mode_t mode,
                    bool replace)
 {
@@ -531,26 +581,32 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
         ::close(folderFd);
         return false;
     }
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const QByteArray copy = encoded(partialName(QFile::decodeName(name)));
-        const int fd = createIn(folderFd, copy, &why, mode, false);
-        if (fd >= 0) {
-            // Written down before a byte goes in: what a kill leaves is known to be the door's.
-            KVPartialJournal::made(folderFd, copy, fd, target);
-            partial->folderFd = folderFd;
-            partial->fd = fd;
-            partial->name = copy;
-            partial->target = name;
-            partial->targetPath = target;
-            partial->replace = replace;
-            why = 0;
-            return true;
+    // An unnamed file goes with its descriptor: a kill before it is linked leaves nothing.
+    QByteArray copy;
+    int fd = g_unnamedMaker.load()(folderFd, mode);
+    if (fd >= 0) {
+        // The mask takes bits from the mode, never adds any; set whatever it was.
+        if (::fchmod(fd, mode) != 0) {
+            why = errno;
+            ::close(fd);
+            fd = -1;
         }
-        if (why != NameTaken && why != LinkAtName)
-            break;
+    } else if (noUnnamedFiles(errno)) {
+        fd = createNamedCopy(folderFd, name, target, mode, &copy, &why);
+    } else {
+        why = errno;
     }
-    ::close(folderFd);
-    return false;
+    if (fd < 0) {
+        ::close(folderFd);
+        return false;
+    }
+    partial->folderFd = folderFd;
+    partial->fd = fd;
+    partial->name = copy;
+    partial->target = name;
+    partial->targetPath = target;
+    partial->replace = replace;
+    return true;
 }
 
 int replaceRefusal(int folderFd, const QByteArray &name)
@@ -615,9 +671,91 @@ int renameToFree(int folderFd, const QByteArray &from, const QByteArray &to)
 
 } // namespace
 
+namespace {
+
+// Gives the unnamed file open as `fd` the free name `name` in the folder: a link never takes a
+// name that is there. Through /proc (the descriptor's own link, which any user may follow to
+// their own file), or without it through the descriptor itself (which the system allows to
+// those it allows). 0 or the reason.
+int linkUnnamed(int fd, int folderFd, const QByteArray &name)
+{
+    char own[64];
+    std::snprintf(own, sizeof own, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, own, folderFd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    int why = errno;
+    if (why == ENOENT && ::linkat(fd, "", folderFd, name.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    if (why == ENOENT && errno != ENOENT)
+        why = errno;
+    return why == EEXIST ? takenRefusal(folderFd, name) : why;
+}
+
+// Puts the unnamed file of a write in place. A free name takes it as it is; a file of the
+// user's own is replaced in one step by a rename, for which the file first takes a name of the
+// client's own: held and written down before it is linked, so that a kill between the link and
+// the rename leaves a copy the next write in the folder finds. 0 or the reason; a copy named
+// meanwhile is in partial->name for dropPartial.
+int linkInPlace(Partial *partial)
+{
+    const int folderFd = partial->folderFd;
+    if (!partial->replace)
+        return linkUnnamed(partial->fd, folderFd, partial->target);
+    struct stat there;
+    if (::fstatat(folderFd, partial->target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return errno;
+        const int why = linkUnnamed(partial->fd, folderFd, partial->target);
+        // Taken meanwhile by a file: replaced as any file there is, below.
+        if (why != NameTaken)
+            return why;
+    }
+    int why = replaceRefusal(folderFd, partial->target);
+    if (why != 0)
+        return why;
+    const QString target = partial->targetPath.isEmpty() ? QFile::decodeName(partial->target)
+                                                         : partial->targetPath;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QByteArray copy = encoded(partialName(QFile::decodeName(partial->target)));
+        KVPartialJournal::made(folderFd, copy, partial->fd, target);
+        why = linkUnnamed(partial->fd, folderFd, copy);
+        if (why == 0) {
+            partial->name = copy;
+            break;
+        }
+        if (why != NameTaken && why != LinkAtName)
+            return why;
+    }
+    if (why != 0)
+        return why;
+    if (g_renamer.load()(folderFd, partial->name.constData(), folderFd,
+                         partial->target.constData(), 0)
+        != 0)
+        return errno;
+    partial->name.clear();
+    return 0;
+}
+
+// Renames the named copy of a write over its target, or to it while it is free.
+int renameNamed(Partial *partial)
+{
+    if (!partial->replace)
+        return renameToFree(partial->folderFd, partial->name, partial->target);
+    const int why = replaceRefusal(partial->folderFd, partial->target);
+    if (why != 0)
+        return why;
+    if (g_renamer.load()(partial->folderFd, partial->name.constData(), partial->folderFd,
+                         partial->target.constData(), 0)
+        != 0)
+        return errno;
+    partial->name.clear();
+    return 0;
+}
+
+} // namespace
+
 bool putInPlace(Partial *partial, int *error, bool *renamed)
 {
-    const bool replace = partial->replace;
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
@@ -627,36 +765,32 @@ bool putInPlace(Partial *partial, int *error, bool *renamed)
     const KVFileRefusals::Step step("put in place", target, why);
     if (renamed)
         *renamed = false;
-    if (partial->folderFd < 0) {
+    if (partial->folderFd < 0 || partial->fd < 0) {
         why = EBADF;
+        dropPartial(partial);
         return false;
     }
-    if (partial->fd >= 0) {
-        if (::fsync(partial->fd) != 0)
-            why = errno;
-        if (::close(partial->fd) != 0 && why == 0)
-            why = errno;
-        partial->fd = -1;
-    }
-    if (why == 0 && replace)
-        why = replaceRefusal(partial->folderFd, partial->target);
-    if (why == 0 && replace
-        && g_renamer.load()(partial->folderFd, partial->name.constData(), partial->folderFd,
-                            partial->target.constData(), 0)
-               != 0)
+    // The descriptor stays open until the file has its name: the copy's lock tells a tidy in
+    // the meantime that its writer lives, and an unnamed file is linked through it.
+    if (::fsync(partial->fd) != 0)
         why = errno;
-    if (why == 0 && !replace)
-        why = renameToFree(partial->folderFd, partial->name, partial->target);
+    const bool unnamed = partial->name.isEmpty();
+    if (why == 0)
+        why = unnamed ? linkInPlace(partial) : renameNamed(partial);
     if (why != 0) {
         dropPartial(partial);
         return false;
     }
     if (renamed)
         *renamed = true;
-    // The rename lives in the folder: until the folder reaches the disk, a power cut can bring
-    // the old file back after success was reported.
+    // Synced above: what the close could still refuse (a network drive's write back) was
+    // refused there.
+    ::close(partial->fd);
+    partial->fd = -1;
+    // The new name lives in the folder: until the folder reaches the disk, a power cut can
+    // bring the old file back after success was reported.
     why = syncFolder(partial->folderFd);
-    KVPartialJournal::finished(partial->folderFd);
+    tidyAfterWrite(partial->folderFd);
     ::close(partial->folderFd);
     *partial = Partial();
     return why == 0;
@@ -664,13 +798,14 @@ bool putInPlace(Partial *partial, int *error, bool *renamed)
 
 void dropPartial(Partial *partial)
 {
+    // The copy's name goes while its descriptor still holds it, then the descriptor; an
+    // unnamed file goes with its descriptor alone.
+    if (partial->folderFd >= 0 && !partial->name.isEmpty())
+        ::unlinkat(partial->folderFd, partial->name.constData(), 0);
     if (partial->fd >= 0)
         ::close(partial->fd);
     if (partial->folderFd >= 0) {
-        if (!partial->name.isEmpty()) {
-            ::unlinkat(partial->folderFd, partial->name.constData(), 0);
-            KVPartialJournal::finished(partial->folderFd);
-        }
+        tidyAfterWrite(partial->folderFd);
         ::close(partial->folderFd);
     }
     *partial = Partial();
@@ -829,27 +964,9 @@ int removePartials(const QString &folder, QStringList *removed)
     const int folderFd = openFolder(folder, &error);
     if (folderFd < 0)
         return 0;
-    // Only what the door wrote down as its own, and only while it is still that very file: a
-    // name of the copies' form proves nothing (the operator may name a file so).
-    int count = 0;
-    // A journal the drive would not give is kept for the next start, said as the tidy's refusal.
-    for (const KVPartialJournal::Entry &e : KVPartialJournal::read(folderFd, &error)) {
-        struct stat st;
-        if (!isPartialName(QFile::decodeName(e.name))
-            || ::fstatat(folderFd, e.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_dev != e.device
-            || st.st_ino != e.inode)
-            continue;
-        if (::unlinkat(folderFd, e.name.constData(), 0) == 0) {
-            ++count;
-            if (removed)
-                removed->append(QFile::decodeName(e.name));
-        } else if (errno != ENOENT) {
-            error = errno;
-        }
-    }
-    if (error == 0)
-        KVPartialJournal::clear(folderFd);
+    // Only what the door wrote down as its own, while it is still that very file and no writer
+    // holds it: a name of the copies' form proves nothing (the operator may name a file so).
+    const int count = KVPartialJournal::tidy(folderFd, removed, &error);
     ::close(folderFd);
     return count;
 }
@@ -858,7 +975,7 @@ namespace {
 
 // Opens the file at `path` to read, inside its folder walked as the writers walk it, never
 // through a link at its name; -1 with *why.
-int openInWalkedFolder(const QString &path, int *why)
+int openInWalkedFolder(const QString &path, int *why, bool toWrite = false)
 {
     QString folder;
     QByteArray name;
@@ -872,7 +989,7 @@ int openInWalkedFolder(const QString &path, int *why)
     if (folderFd < 0)
         return -1;
     const int fd = ::openat(folderFd, name.constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+                            (toWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const int openWhy = errno;
     ::close(folderFd);
     if (fd < 0)
@@ -883,12 +1000,12 @@ int openInWalkedFolder(const QString &path, int *why)
 // openOwnFile's and openOwnFileClosed's one body: `closeToOthers` closes the user's own file
 // that others may read or write to its owner first, its mode before in *wasOpen.
 int openOwn(const QString &path, int &why, bool closeToOthers, mode_t *wasOpen,
-            int *closeError)
+            int *closeError, bool toWrite = false)
 {
     why = 0;
     *wasOpen = 0;
     *closeError = 0;
-    const int fd = openInWalkedFolder(path, &why);
+    const int fd = openInWalkedFolder(path, &why, toWrite);
     if (fd < 0)
         return -1;
     struct stat st;
@@ -928,9 +1045,24 @@ int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *clo
     return openOwn(path, why, true, wasOpen, closeError);
 }
 
+int openOwnFileToWrite(const QString &path, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    const KVFileRefusals::Step step("open to write", path, why);
+    mode_t wasOpen = 0;
+    int closeError = 0;
+    return openOwn(path, why, false, &wasOpen, &closeError, true);
+}
+
 void setRenamer(Renamer renamer)
 {
     g_renamer = renamer ? renamer : &systemRename;
+}
+
+void setUnnamedMaker(UnnamedMaker maker)
+{
+    g_unnamedMaker = maker ? maker : &systemUnnamed;
 }
 
 void setFolderSync(FolderSync sync)

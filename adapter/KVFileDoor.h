@@ -74,16 +74,22 @@ bool makeFolderPath(const QString &folder, int *error = nullptr);
 // unless `readWrite`) or -1 with *error.
 int createNew(const QString &path, int *error, mode_t mode = 0600, bool readWrite = false);
 
-// A file written whole: its bytes go to an unfinished copy beside it under a name of the client's
-// own (partialName), made as createNew makes a file; putInPlace renames it over the target.
-// A copy made with `replace` false only ever takes a free name: anything at the target's name,
-// even a dangling link, refuses it (NameTaken, LinkAtName), when it is made and again in the
-// same step as the rename (never by a look before it).
+// A file written whole. Where the drive offers it, its bytes go to an unnamed file (O_TMPFILE)
+// in the target's folder, linked into place once complete: a kill before that leaves nothing
+// at all. A file of the user's own in the target's place is replaced in one step by a rename,
+// for which the finished file takes a name of the client's own (partialName) the moment
+// before. A drive without unnamed files (FAT, exFAT, some network file systems) gets a copy
+// under such a name from the start, made as createNew makes a file. Either name is held and
+// written down first (KVPartialJournal), so that what a kill leaves is found and removed by the
+// next write in that folder or the start-up clean-up. A copy made with `replace` false only
+// ever takes a free name: anything at the target's name, even a dangling link, refuses it
+// (NameTaken, LinkAtName), when it is made and again in the same step as the link or rename
+// (never by a look before it).
 struct Partial
 {
     int folderFd = -1;
     int fd = -1;
-    QByteArray name;
+    QByteArray name; // the copy's name while it has one (empty: an unnamed file)
     QByteArray target;
     QString targetPath; // as the caller named it, for what is said of a refusal
     bool replace = true;
@@ -93,9 +99,9 @@ bool createPartial(const QString &target, Partial *partial, int *error, mode_t m
 // Why the name of `target` may not be replaced (0: it may): a link, anything but a regular file,
 // or a file of another user is in its place. Nothing there: 0.
 int replaceRefusal(int folderFd, const QByteArray &name);
-// Syncs and closes the copy, renames it over the target (refused as replaceRefusal says) and
-// syncs the folder. False with *error; before the rename (*renamed false) the copy is then
-// removed and the target untouched; after it only the folder's sync failed.
+// Syncs the copy, links or renames it into the target's place (refused as replaceRefusal says),
+// closes it and syncs the folder. False with *error; before it is in place (*renamed false)
+// the copy is then removed and the target untouched; after it only the folder's sync failed.
 bool putInPlace(Partial *partial, int *error, bool *renamed = nullptr);
 // Closes and removes the unfinished copy.
 void dropPartial(Partial *partial);
@@ -131,8 +137,8 @@ QString setAsideUnderFreeName(const QString &from, const QString &to,
 QString partialName(const QString &targetName);
 bool isPartialName(const QString &fileName);
 // Removes the unfinished copies the door left in `folder`: those its journal there names
-// (KVPartialJournal) that are still the very regular file of the user it made. The names removed
-// in *removed. Nothing else is touched, whatever its name.
+// (KVPartialJournal) that are still the very regular file of the user it made and that no
+// writer holds. The names removed in *removed. Nothing else is touched, whatever its name.
 int removePartials(const QString &folder, QStringList *removed = nullptr);
 
 // Opens a file the client made, to read it: in its folder reached as openFolder reaches it, not
@@ -146,6 +152,11 @@ int openOwnFile(const QString &path, int *error);
 // write is then refused (FileOthersMayWrite), one they may only read is opened all the same.
 int openOwnFileClosed(const QString &path, int *error, mode_t *wasOpen, int *closeError);
 
+// As openOwnFile, to write (O_RDWR | O_NONBLOCK | O_CLOEXEC): asks the drive whether it takes
+// writes to a file of the client's own (the database the library opened to read only). A link
+// at its name is refused (LinkAtName), never followed.
+int openOwnFileToWrite(const QString &path, int *error);
+
 // What syncs a folder after a rename (the system's fsync); tests put a probe in its place.
 using FolderSync = int (*)(int fd);
 void setFolderSync(FolderSync sync);
@@ -153,6 +164,10 @@ void setFolderSync(FolderSync sync);
 using Renamer = int (*)(int fromFolder, const char *from, int toFolder, const char *to,
                         unsigned flags);
 void setRenamer(Renamer renamer);
+// What makes an unnamed file in an opened folder (the system's O_TMPFILE open); tests put one
+// in its place that answers as a drive without unnamed files does (EOPNOTSUPP).
+using UnnamedMaker = int (*)(int folderFd, mode_t mode);
+void setUnnamedMaker(UnnamedMaker maker);
 // 0, or the error number of the sync (a file system that cannot sync folders: 0).
 int syncFolder(int folderFd);
 

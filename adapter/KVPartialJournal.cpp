@@ -1,17 +1,15 @@
 #include "KVPartialJournal.h"
 
-#include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPair>
-
 #include "KVFileDoor.h"
 #include "KVFileRefusals.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,38 +17,32 @@ namespace KVPartialJournal {
 
 namespace {
 
-using FolderKey = QPair<quint64, quint64>;
+// A journal grows by a line a copy being written; one this long is no journal of the door's.
+constexpr qint64 kMaxJournalBytes = 1 << 20;
 
-QMutex &journalMutex()
+int flockRetried(int fd, int operation)
 {
-    static QMutex mutex;
-    return mutex;
+    int rc = -1;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
 }
 
-// Copies of this process open in each folder, by the folder's device and inode, and every copy
-// it wrote down there since the folder's journal was last removed.
-struct FolderCopies
+// A drive that keeps no advisory locks (some network file systems): nothing is held, and
+// nothing can be proven left behind either.
+bool noLocks(int error)
 {
-    int open = 0;
-    QList<FolderKey> written;
-};
-
-QHash<FolderKey, FolderCopies> &openCopies()
-{
-    static QHash<FolderKey, FolderCopies> copies;
-    return copies;
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
 }
 
-bool keyOf(int folderFd, FolderKey *key)
+bool sameFile(const struct stat &a, const struct stat &b)
 {
-    struct stat st;
-    if (::fstat(folderFd, &st) != 0)
-        return false;
-    *key = {quint64(st.st_dev), quint64(st.st_ino)};
-    return true;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The journal of the folder, the user's own regular file, never through a link.
+// The journal of the folder, the user's own regular file, never through a link. -1 with errno
+// (0: a file of that name that is not one).
 int openJournal(int folderFd, int flags)
 {
     const int fd = ::openat(folderFd, fileName().constData(),
@@ -67,20 +59,153 @@ int openJournal(int folderFd, int flags)
     return fd;
 }
 
-void removeJournal(int folderFd)
+// The journal opened and held alone: the one its name still holds once the lock is had, so a
+// line is never written into a journal a tidy has just removed.
+int openHeld(int folderFd, int flags)
 {
-    // Only the user's own regular file of that name goes. One the drive keeps is no loss (its
-    // lines name no file left), but the refusal is said.
-    struct stat st;
-    if (::fstatat(folderFd, fileName().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-        && ::unlinkat(folderFd, fileName().constData(), 0) != 0 && errno != ENOENT) {
-        const int error = errno;
-        KVFileRefusals::sayInWords(QStringLiteral("partial journal removal"),
-                                   QStringLiteral("the journal of unfinished copies could not be "
-                                                  "removed: %1")
-                                       .arg(KVFileDoor::reasonText(error)));
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const int fd = openJournal(folderFd, flags);
+        if (fd < 0)
+            return -1;
+        if (flockRetried(fd, LOCK_EX) != 0 && !noLocks(errno)) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        struct stat held;
+        struct stat there;
+        if (::fstat(fd, &held) == 0
+            && ::fstatat(folderFd, fileName().constData(), &there, AT_SYMLINK_NOFOLLOW) == 0
+            && sameFile(held, there))
+            return fd;
+        ::close(fd);
     }
+    errno = EAGAIN;
+    return -1;
+}
+
+// The whole of an open journal, or false with *error.
+bool readAll(int fd, QByteArray *text, int *error)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = errno;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        text->append(buffer, n);
+        if (text->size() > kMaxJournalBytes)
+            return true;
+    }
+}
+
+QList<Entry> parse(const QByteArray &text, QList<QByteArray> *lines = nullptr)
+{
+    QList<Entry> entries;
+    for (const QByteArray &line : text.split('\n')) {
+        const int first = int(line.indexOf(' '));
+        const int second = first < 0 ? -1 : int(line.indexOf(' ', first + 1));
+        if (second < 0)
+            continue;
+        bool devOk = false;
+        bool inoOk = false;
+        Entry e;
+        e.device = dev_t(line.left(first).toULongLong(&devOk));
+        e.inode = ino_t(line.mid(first + 1, second - first - 1).toULongLong(&inoOk));
+        e.name = line.mid(second + 1);
+        if (devOk && inoOk && !e.name.isEmpty() && !e.name.contains('/')) {
+            entries.append(e);
+            if (lines)
+                lines->append(line + '\n');
+        }
+    }
+    return entries;
+}
+
+QByteArray lineOf(const struct stat &copy, const QByteArray &name)
+{
+    // "<device> <inode> <name>". A name holds no newline: the door makes no such copy name.
+    return QByteArray::number(quint64(copy.st_dev)) + ' '
+           + QByteArray::number(quint64(copy.st_ino)) + ' ' + name + '\n';
+}
+
+bool writeAllAt(int fd, const QByteArray &bytes, off_t at, int *error)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                   at + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+enum class Copy { Gone, NotOurs, Held, Removed, Unknown };
+
+// What became of the copy a line names: removed when it is still that very regular file of the
+// user and no writer holds it.
+Copy settle(int folderFd, const Entry &e, int *error)
+{
+    if (!KVFileDoor::isPartialName(QFile::decodeName(e.name)))
+        return Copy::NotOurs;
+    struct stat there;
+    if (::fstatat(folderFd, e.name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Copy::Gone;
+        *error = errno;
+        return Copy::Unknown;
+    }
+    if (!S_ISREG(there.st_mode) || there.st_uid != ::geteuid() || there.st_dev != e.device
+        || there.st_ino != e.inode)
+        return Copy::NotOurs;
+    const int fd = ::openat(folderFd, e.name.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return Copy::Gone;
+        *error = errno == ELOOP ? int(KVFileDoor::LinkAtName) : errno;
+        return Copy::Unknown;
+    }
+    struct stat opened;
+    Copy what = Copy::Unknown;
+    if (::fstat(fd, &opened) != 0) {
+        *error = errno;
+    } else if (!sameFile(opened, there)) {
+        what = Copy::NotOurs;
+    } else if (flockRetried(fd, LOCK_EX | LOCK_NB) != 0) {
+        // Held: a writer of this or another process is at it. A drive without locks cannot
+        // tell, and the line stays.
+        what = errno == EWOULDBLOCK ? Copy::Held : Copy::Unknown;
+    } else if (::fstatat(folderFd, e.name.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0
+               || !sameFile(opened, there)) {
+        // Put in place or removed by its writer between the look and the lock.
+        what = Copy::Gone;
+    } else if (::unlinkat(folderFd, e.name.constData(), 0) == 0 || errno == ENOENT) {
+        what = Copy::Removed;
+    } else {
+        *error = errno;
+    }
+    ::close(fd);
+    return what;
+}
+
+void sayRefused(const QString &what, int error)
+{
+    KVFileRefusals::sayInWords(QStringLiteral("partial journal ") + what,
+                               QStringLiteral("the journal of unfinished copies %1: %2")
+                                   .arg(what, KVFileDoor::reasonText(error)));
 }
 
 } // namespace
@@ -88,6 +213,12 @@ void removeJournal(int folderFd)
 QByteArray fileName()
 {
     return QByteArrayLiteral(".vexa-partials");
+}
+
+bool present(int folderFd)
+{
+    struct stat st;
+    return ::fstatat(folderFd, fileName().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool made(int folderFd, const QByteArray &name, int copyFd, const QString &target)
@@ -101,54 +232,84 @@ bool made(int folderFd, const QByteArray &name, int copyFd, const QString &targe
         return false;
     };
     struct stat copy;
-    FolderKey key;
-    if (::fstat(copyFd, &copy) != 0 || !keyOf(folderFd, &key))
-        return false;
-    QMutexLocker lock(&journalMutex());
-    FolderCopies &copies = openCopies()[key];
-    ++copies.open;
-    copies.written.append({quint64(copy.st_dev), quint64(copy.st_ino)});
-    const int fd = openJournal(folderFd, O_WRONLY | O_APPEND | O_CREAT);
+    if (::fstat(copyFd, &copy) != 0)
+        return refused(errno);
+    // Held until its descriptor closes, by the process's end too: a tidy tells it apart so.
+    if (flockRetried(copyFd, LOCK_EX | LOCK_NB) != 0 && !noLocks(errno))
+        return refused(errno);
+    errno = 0;
+    const int fd = openHeld(folderFd, O_WRONLY | O_APPEND | O_CREAT);
     if (fd < 0)
         return refused(errno != 0 ? errno : EPERM);
-    // One line, one write of its own (O_APPEND): "<device> <inode> <name>". A name holds no
-    // newline: the door makes no such copy name, and a line that does not parse is skipped.
-    const QByteArray line = QByteArray::number(quint64(copy.st_dev)) + ' '
-                            + QByteArray::number(quint64(copy.st_ino)) + ' ' + name + '\n';
-    ssize_t n = -1;
-    do {
-        n = ::write(fd, line.constData(), size_t(line.size()));
-    } while (n < 0 && errno == EINTR);
-    const int error = n < 0 ? errno : ENOSPC;
+    struct stat journal;
+    int error = 0;
+    const QByteArray line = lineOf(copy, name);
+    const bool ok = ::fstat(fd, &journal) == 0 && writeAllAt(fd, line, journal.st_size, &error);
+    if (!ok && error == 0)
+        error = errno;
     ::close(fd);
-    return n == line.size() ? true : refused(error);
+    return ok ? true : refused(error);
 }
 
-void finished(int folderFd)
+int tidy(int folderFd, QStringList *removed, int *error)
 {
-    FolderKey key;
-    if (!keyOf(folderFd, &key))
-        return;
-    QMutexLocker lock(&journalMutex());
-    auto it = openCopies().find(key);
-    if (it == openCopies().end())
-        return;
-    if (--it->open > 0)
-        return;
-    // Lines another session left (a copy a kill cut short) wait for the start-up clean-up.
-    // A journal that could not be read may hold such lines: it stays.
-    int error = 0;
-    bool onlyMine = true;
-    for (const Entry &e : read(folderFd, &error))
-        onlyMine = onlyMine && it->written.contains({quint64(e.device), quint64(e.inode)});
-    openCopies().erase(it);
-    if (error != 0)
-        KVFileRefusals::sayInWords(QStringLiteral("partial journal read"),
-                                   QStringLiteral("the journal of unfinished copies could not be "
-                                                  "read, it stays: %1")
-                                       .arg(KVFileDoor::reasonText(error)));
-    else if (onlyMine)
-        removeJournal(folderFd);
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    errno = 0;
+    const int fd = openHeld(folderFd, O_RDWR);
+    if (fd < 0) {
+        // No journal, or a file of that name that is not one (openJournal leaves errno 0). One
+        // the drive would not give stays, its lines unknown, never taken for none.
+        if (errno != ENOENT && errno != 0) {
+            why = errno;
+            sayRefused(QStringLiteral("could not be read, it stays"), why);
+        }
+        return 0;
+    }
+    QByteArray text;
+    if (!readAll(fd, &text, &why)) {
+        ::close(fd);
+        sayRefused(QStringLiteral("could not be read, it stays"), why);
+        return 0;
+    }
+    QList<QByteArray> lines;
+    const QList<Entry> entries = parse(text, &lines);
+    QByteArray kept;
+    int count = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        switch (settle(folderFd, entries.at(i), &why)) {
+        case Copy::Removed:
+            ++count;
+            if (removed)
+                removed->append(QFile::decodeName(entries.at(i).name));
+            break;
+        case Copy::Held:
+        case Copy::Unknown:
+            kept += lines.at(i);
+            break;
+        case Copy::Gone:
+        case Copy::NotOurs:
+            break;
+        }
+    }
+    int writeError = 0;
+    if (kept.isEmpty()) {
+        // Removed while held: a writer waiting for it finds its name gone and makes another.
+        if (::unlinkat(folderFd, fileName().constData(), 0) != 0 && errno != ENOENT) {
+            writeError = errno;
+            sayRefused(QStringLiteral("could not be removed"), writeError);
+        }
+    } else if (kept.size() != text.size()
+               && (::ftruncate(fd, 0) != 0 || !writeAllAt(fd, kept, 0, &writeError))) {
+        if (writeError == 0)
+            writeError = errno;
+        sayRefused(QStringLiteral("could not be written"), writeError);
+    }
+    ::close(fd);
+    if (why == 0)
+        why = writeError;
+    return count;
 }
 
 QList<Entry> read(int folderFd, int *error)
@@ -156,61 +317,17 @@ QList<Entry> read(int folderFd, int *error)
     int ignored = 0;
     int &why = error ? *error : ignored;
     why = 0;
-    QList<Entry> entries;
     errno = 0;
     const int fd = openJournal(folderFd, O_RDONLY);
     if (fd < 0) {
-        // No journal, or a file of that name that is not one (openJournal leaves errno 0 then).
         if (errno != ENOENT)
             why = errno;
-        return entries;
+        return {};
     }
     QByteArray text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            why = errno;
-            ::close(fd);
-            return entries;
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, n);
-        // A journal grows by a line a write; one this long is no journal of the door's.
-        if (text.size() > (1 << 20))
-            break;
-    }
+    const bool whole = readAll(fd, &text, &why);
     ::close(fd);
-    for (const QByteArray &line : text.split('\n')) {
-        const int first = int(line.indexOf(' '));
-        const int second = first < 0 ? -1 : int(line.indexOf(' ', first + 1));
-        if (second < 0)
-            continue;
-        bool devOk = false;
-        bool inoOk = false;
-        Entry e;
-        e.device = dev_t(line.left(first).toULongLong(&devOk));
-        e.inode = ino_t(line.mid(first + 1, second - first - 1).toULongLong(&inoOk));
-        e.name = line.mid(second + 1);
-        if (devOk && inoOk && !e.name.isEmpty() && !e.name.contains('/'))
-            entries.append(e);
-    }
-    return entries;
-}
-
-void clear(int folderFd)
-{
-    FolderKey key;
-    if (!keyOf(folderFd, &key))
-        return;
-    QMutexLocker lock(&journalMutex());
-    if (openCopies().value(key).open > 0)
-        return;
-    openCopies().remove(key);
-    removeJournal(folderFd);
+    return whole ? parse(text) : QList<Entry>();
 }
 
 } // namespace KVPartialJournal

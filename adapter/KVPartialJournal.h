@@ -3,16 +3,19 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
-// What the file door itself left unfinished in a folder: each copy it makes (partialName) is
-// written down, with the copy's inode, in a journal in the same folder before its bytes are
-// written, and the journal goes once no copy of this process is open there any more and it names
-// none of another session. A session ended in the middle of a write leaves the journal behind;
-// the start-up clean-up removes only
-// the copies it names that are still that very file, so a file of the operator's that only looks
-// like a copy (".vexa-partial-my notes.txt-Backup01") is never taken for one.
+// What the file door left under a name in a folder: each named copy it makes (partialName) is
+// held by an advisory lock (flock) as long as its writer lives and written down, with its
+// inode, in a journal in the same folder before it can be left behind. A kill drops the lock
+// with the process, so the next write that ends in the folder, or the start-up clean-up, tells
+// a copy left behind (its line names that very file and no one holds it) from one being
+// written, removes the first and keeps the line of the second only. The journal so holds no
+// more lines than copies being written, whatever earlier sessions left, and a file of the
+// operator's that only looks like a copy (".vexa-partial-my notes.txt-Backup01") is never taken
+// for one: only the file the line names by inode goes.
 namespace KVPartialJournal {
 
 struct Entry
@@ -24,18 +27,20 @@ struct Entry
 
 // The journal's name in a folder.
 QByteArray fileName();
-// The copy `name`, open as `copyFd`, was made in the folder (for `target`): written down (false,
-// said in the log, when the journal could not be written; the copy is then a write like any
-// other, only not cleaned up after a kill).
+// The copy `name`, open as `copyFd`, is about to be named in the folder (for `target`): held
+// and written down. False, said in the log, when the journal could not be written (the copy is
+// then a write like any other, only not cleaned up after a kill).
 bool made(int folderFd, const QByteArray &name, int copyFd, const QString &target);
-// A copy this process made in the folder was put in place or removed: the journal goes with
-// the last one, unless it names copies of another session.
-void finished(int folderFd);
-// The copies the journal of the folder names (none when there is no journal, or it is not the
-// user's own regular file). A journal the drive would not give whole sets *error (may be null)
-// to the reason: its lines are then unknown, never taken for none, and it must stay.
+// Removes the copies the journal names that no writer holds any more and that are still the
+// very regular file of the user written down, and the lines of copies gone; keeps the lines of
+// copies being written. The journal goes with its last line. The names removed in *removed;
+// a journal or a copy the drive would not give sets *error (may be null): lines that could not
+// be judged stay.
+int tidy(int folderFd, QStringList *removed = nullptr, int *error = nullptr);
+// Whether the folder holds a journal at all (one look, no read).
+bool present(int folderFd);
+// The lines of the folder's journal (none when there is none, or it is not the user's own
+// regular file). A journal the drive would not give whole sets *error (may be null).
 QList<Entry> read(int folderFd, int *error = nullptr);
-// The journal of the folder removed, unless this process has a copy open there.
-void clear(int folderFd);
 
 } // namespace KVPartialJournal

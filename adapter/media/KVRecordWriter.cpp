@@ -47,6 +47,25 @@ bool KVRecordWriter::open(const QString& path, const Video& video, Container con
     const int fd = KVFileDoor::createNew(path, &m_error, 0600);
     if (fd < 0)
         return false;
+    return start(fd, path, video, container);
+}
+
+bool KVRecordWriter::openOn(int fd, const Video& video, Container container)
+{
+    close();
+    if (video.width <= 0 || video.height <= 0 || video.fps <= 0)
+        return false;
+    m_error = 0;
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
+        m_error = errno;
+        return false;
+    }
+    return start(own, QString(), video, container);
+}
+
+bool KVRecordWriter::start(int fd, const QString& path, const Video& video, Container container)
+{
     AVFormatContext* format = nullptr;
     const bool avi = container == Avi || (container == ByName && isAvi(path));
     avformat_alloc_output_context2(&format, nullptr, avi ? "avi" : "matroska", nullptr);
@@ -62,7 +81,8 @@ bool KVRecordWriter::open(const QString& path, const Video& video, Container con
             av_free(buffer);
         avformat_free_context(format);
         ::close(fd);
-        QFile::remove(path);
+        if (!path.isEmpty())
+            QFile::remove(path);
         return false;
     }
     format->pb = io;
@@ -226,7 +246,7 @@ bool KVRecordWriter::close()
     }
     ::close(m_fd);
     m_fd = -1;
-    if (!m_headerWritten)
+    if (!m_headerWritten && !m_path.isEmpty())
         QFile::remove(m_path);
     if (m_failed && m_headerWritten)
         settleToFile();
@@ -239,8 +259,8 @@ void KVRecordWriter::settleToFile()
     // from it, as a player will read it, rather than taken from what was handed to the muxer.
     // Read from its last key frame on: a file of an hour must not hold up the stream's pump.
     KVRecordFile held;
-    if (KVRecordFile::probe(m_path, &held, false) && held.frames > 0 && held.lastUs > 0
-        && held.lastUs >= m_firstUs) {
+    if (!m_path.isEmpty() && KVRecordFile::probe(m_path, &held, false) && held.frames > 0
+        && held.lastUs > 0 && held.lastUs >= m_firstUs) {
         m_lastUs = held.lastUs;
         m_frames = qMax(held.frames, m_flushedFrames);
     } else if (m_flushedLastUs > 0) {

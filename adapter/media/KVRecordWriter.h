@@ -44,6 +44,10 @@ public:
 
     // Creates the file; false (and no file) when it cannot be created.
     bool open(const QString& path, const Video& video, Container container = ByName);
+    // As open, into a file the caller made and keeps (a download's unfinished copy from
+    // KVFileDoor::createPartial, which may have no name): written and synced through a
+    // descriptor of the writer's own, never removed or read back by name.
+    bool openOn(int fd, const Video& video, Container container);
     // Video units only; units before the first key frame are skipped. False on a write error.
     bool write(const KVMediaPacket& packet);
     // Finishes the file; a file that never received a frame is removed. False when the
@@ -69,6 +73,7 @@ public:
     qint64 bytes() const { return m_bytes; }
 
 private:
+    bool start(int fd, const QString& path, const Video& video, Container container);
     bool writeHeader(qint64 firstUs);
     bool writeUnit(const KVMediaPacket& packet);
     bool writeHeld();

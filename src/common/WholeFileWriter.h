@@ -9,14 +9,15 @@
 
 class QImage;
 
-// Writes a file whole or not at all. The bytes go to an unfinished copy beside the target, made
-// through the file door (KVFileDoor: the client's own folder, no link followed, no name taken
-// over, ".vexa-partial-" names), and only once every write, the flush and the sync to the disk
-// have succeeded is it renamed over the target; on any failure the target stays as it was, byte
-// for byte, and errorString() says why. A link, a folder or a file of another user in the
-// target's place is refused, never written through or over. The toolkit's own saving file does
-// not check its last buffered write (a full disk or a file size limit would put a short or empty
-// file in place and report success) and writes through a link at the target's name.
+// Writes a file whole or not at all. The bytes go to an unfinished copy in the target's folder,
+// made through the file door (KVFileDoor: the client's own folder, no link followed, no name
+// taken over; an unnamed file where the drive offers it, else a ".vexa-partial-" name), and only
+// once every write, the flush and the sync to the disk have succeeded is it put in place over
+// the target; on any failure the target stays as it was, byte for byte, and errorString() says
+// why. A link, a folder or a file of another user in the target's place is refused, never
+// written through or over. The toolkit's own saving file does not check its last buffered write
+// (a full disk or a file size limit would put a short or empty file in place and report
+// success) and writes through a link at the target's name.
 //
 // It is a write-only device, so text, data and XML streams write through it; their bytes are
 // checked here whether or not the stream looks at the result.
@@ -66,8 +67,8 @@ public:
                            int quality, QString *error,
                            QFileDevice::Permissions permissions = {});
 
-    // Removes what interrupted writes left in `folder`: the unfinished copies under the client's
-    // own names (KVFileDoor::isPartialName), nothing else. Older versions named theirs
+    // Removes what interrupted writes left in `folder`: the unfinished copies the door wrote
+    // down there that no writer holds (KVFileDoor::removePartials), nothing else. Older versions named theirs
     // `<file>.<six letters>`, a form an operator's copy takes as well (`vexa.db.backup`): those
     // are never removed, only named in *oldForm for the log. The number removed.
     static int removeLeftovers(const QString &folder, QStringList *oldForm = nullptr);

@@ -74,8 +74,11 @@ bool sayIfOpenedToRead(const QSqlDatabase &db, const QString &path)
     if (!handle || sqlite3_db_readonly(handle, "main") != 1)
         return false;
     // The library kept the system's error to itself: asked again for the drive's words.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    const QString why = fd >= 0 ? QStringLiteral("refused once") : KVFileDoor::reasonText(errno);
+    // Through the door as every open of the client's own files: never through a link at its
+    // name, never waiting on something that is not a file.
+    int error = 0;
+    const int fd = KVFileDoor::openOwnFileToWrite(path, &error);
+    const QString why = fd >= 0 ? QStringLiteral("refused once") : KVFileDoor::reasonText(error);
     if (fd >= 0)
         ::close(fd);
     KVFileRefusals::sayInWords(QStringLiteral("read only ") + path,

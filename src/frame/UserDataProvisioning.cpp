@@ -66,7 +66,8 @@ enum TextId {
     TextFileModeOpen = 5523,
     TextDatabaseModeClosed = 5524,
     TextDatabaseOfAnotherUser = 5525,
-    TextDriveReadOnly = 5535
+    TextDriveReadOnly = 5535,
+    TextDatabaseLinkSetAside = 5596
 };
 
 QSet<QString> readMarker()
@@ -421,6 +422,17 @@ ProvisioningResult provisionUserDatabaseFile(const QString &programDirectory,
     // Found by a try, not by the mount's flags: a drive remounted read-only has shown none, and
     // the database library, met with it, would only say that it cannot open its file.
     const int driveRefusal = KVFileDoor::tryMakeIn(folder);
+    // A link at the database's name is not the client's file, as at the settings' name: the
+    // link itself is kept aside (what it leads to is not touched, and a folder there that
+    // refuses writes never holds the client's data), and a new database is made in its place.
+    if (QFileInfo(db).isSymLink()) {
+        const QString kept = keepFileAside(db, ".unreadable-");
+        if (kept.isEmpty())
+            return fail(StartupNotice::DatabaseUnreadable,
+                        {db, KVFileDoor::reasonText(KVFileDoor::LinkAtName)});
+        qCWarning(lcFrame) << "database" << db << "was a link, kept aside as" << kept;
+        result.notices.append(StartupNotice{StartupNotice::DatabaseLinkSetAside, {db, kept}});
+    }
     // The users, their rights and the devices' passwords live here: another user's file is
     // not used, and the user's own that others could change is closed to them, both said.
     QString openMode;
@@ -594,7 +606,8 @@ QString startupNoticeText(const StartupNotice &notice)
                               TextSettingsSetAside,   TextSettingsTooLarge,
                               TextSettingsNotRead,    TextSettingsModeClosed,
                               TextFileModeOpen,   TextDatabaseModeClosed,
-                              TextDatabaseOfAnotherUser, TextDriveReadOnly};
+                              TextDatabaseOfAnotherUser, TextDriveReadOnly,
+                              TextDatabaseLinkSetAside};
     QString text = getText(ids[notice.kind]);
     if (text.isEmpty()) {
         // Without a language file the facts still reach the operator.

@@ -38,7 +38,8 @@ struct StartupNotice
         FileModeOpen,         // args: settings file or database, its mode (octal), why it stays so
         DatabaseModeClosed,   // args: database, its mode before (octal)
         DatabaseOfAnotherUser, // args: database
-        DriveReadOnly         // args: the settings folder, the drive's reason
+        DriveReadOnly,        // args: the settings folder, the drive's reason
+        DatabaseLinkSetAside  // args: database, kept name of the link
     };
     Kind kind;
     QStringList args;

@@ -12,6 +12,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 // Runs scripted lives of the client, each in fresh folders, each stage a process of its own
@@ -52,6 +54,9 @@ public:
         QString notes;
         // Said, but not in the drive's or the database's words.
         bool saidWithoutReason = false;
+        // The script's own seeding was refused (a row of the installation, so nothing was
+        // recorded): what the life was to show did not happen, and it is not judged kept.
+        QString notJudged;
         // The stack that made the injected call, innermost first (the injector's own frames
         // included).
         QStringList injectedStack;
@@ -170,9 +175,16 @@ public:
                                                                  .join(QStringLiteral(" < ")));
                     } else if (!said(out, injection.error)) {
                         life.saidWithoutReason = true;
+                        const QString other = otherReason(added, injection.error);
+                        if (!other.isEmpty())
+                            life.breaches << QStringLiteral("%1: said with another reason "
+                                                            "than the drive's: %2")
+                                                 .arg(stage, other);
                     }
                 }
             }
+            if (life.notJudged.isEmpty())
+                life.notJudged = seedingRefused(out);
             if (stage == QLatin1String("check") && !out.contains(QLatin1String("main window")))
                 life.breaches << QStringLiteral("check: the clean start did not reach the "
                                                 "main window");
@@ -250,6 +262,49 @@ public:
     // client's words for it.
     static bool said(const QString &out, const QString &error)
     {
+        for (const QString &w : reasonWords().value(error))
+            if (out.contains(w))
+                return true;
+        return out.contains(QLatin1String("unable to open database file"));
+    }
+
+    // The first line of `lines` that gives a system reason other than the injected error's
+    // (a failed open said as "Not a directory"); empty when none does.
+    static QString otherReason(const QSet<QString> &lines, const QString &error)
+    {
+        QStringList words;
+        for (const QString &e : kErrors)
+            if (e != error)
+                words += reasonWords().value(e);
+        for (int e : {ENOTDIR, ENOENT, EACCES, EPERM, EEXIST, ELOOP, EISDIR, EBADF, EINVAL,
+                      ENOTEMPTY, EXDEV, EBUSY, EAGAIN, ENAMETOOLONG})
+            words << QString::fromLocal8Bit(std::strerror(e));
+        for (const QString &own : reasonWords().value(error))
+            words.removeAll(own);
+        QStringList sorted(lines.cbegin(), lines.cend());
+        sorted.sort();
+        for (const QString &line : sorted)
+            for (const QString &w : words)
+                if (line.contains(w))
+                    return line;
+        return QString();
+    }
+
+    // Why a life is not judged (its own seeding refused), or empty.
+    static QString seedingRefused(const QString &out)
+    {
+        for (const char *line : {"life: seed refused", "life: not recording"})
+            if (out.contains(QLatin1String(line)))
+                return QString::fromLatin1(line).mid(6);
+        return QString();
+    }
+
+    static constexpr int kStageLimitMs = 120000;
+
+private:
+    // The system's, the database's and the client's words for each injected error.
+    static const QMap<QString, QStringList> &reasonWords()
+    {
         static const QMap<QString, QStringList> words = {
             {"ENOSPC", {"No space left on device", "database or disk is full", "disk is full",
                         "Unknown error 28"}},
@@ -259,15 +314,9 @@ public:
             {"EROFS", {"Read-only file system", "readonly database", "disk I/O error",
                        "Unknown error 30"}},
         };
-        for (const QString &w : words.value(error))
-            if (out.contains(w))
-                return true;
-        return out.contains(QLatin1String("unable to open database file"));
+        return words;
     }
 
-    static constexpr int kStageLimitMs = 120000;
-
-private:
     static QByteArray readAll(const QString &path)
     {
         QFile f(path);

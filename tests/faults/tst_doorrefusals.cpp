@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 // Named: the test program compiles several test files as one.
@@ -35,14 +37,21 @@ bool plant(const QString &path, const QByteArray &bytes = "bytes\n")
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+int noUnnamedFiles(int, mode_t)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 // The step, run twice while the shim refuses every call of its kind under `root`.
 int child(const QString &step, const QString &root)
 {
     const QString dir = root + QStringLiteral("/d");
     if (!QDir().mkpath(dir) || !plant(dir + QStringLiteral("/file")))
         return 40;
-    // An unfinished copy the door made and wrote down, as a killed write leaves it: the tidy
-    // removes only such a copy.
+    // An unfinished copy the door made and wrote down, as a killed write leaves it on a drive
+    // without unnamed files: the tidy removes only such a copy.
+    KVFileDoor::setUnnamedMaker(&noUnnamedFiles);
     for (int round = 0; round < 2; ++round) {
         KVFileDoor::Partial left;
         int made = 0;
@@ -52,12 +61,14 @@ int child(const QString &step, const QString &root)
         ::close(left.fd);
         ::close(left.folderFd);
     }
+    KVFileDoor::setUnnamedMaker(nullptr);
     // A copy dropped in a folder of its own: the first call armed that opens anything is the
     // read of the folder's journal, which decides whether the journal may go.
     if (step == QLatin1String("journalRead")) {
         const QString own = root + QStringLiteral("/j");
         KVFileDoor::Partial copy;
         int made = 0;
+        KVFileDoor::setUnnamedMaker(&noUnnamedFiles);
         if (!QDir().mkpath(own)
             || !KVFileDoor::createPartial(own + QStringLiteral("/target"), &copy, &made))
             return 43;
@@ -176,6 +187,9 @@ private slots:
         // The settings library says nothing of a file it cannot open; its reader asks the door.
         QTest::addRow("the installation's settings") << "installation" << "open"
                                                      << "the installation's settings" << every;
+        // Refused once: the reason is the one that refused it, not a try after it.
+        QTest::addRow("the installation's settings, refused once")
+            << "installation" << "open" << "the installation's settings" << 1;
         // Refused once to read and write, the library opens the file to read only.
         QTest::addRow("the database opened to read") << "databaseOpen" << "open"
                                                      << "refused the database" << 1;
@@ -222,11 +236,42 @@ private slots:
             // asked again has no words left to give.
             const QString all = lines.join(QLatin1Char('\n'));
             QVERIFY2(all.contains(QLatin1String(reason))
-                         || (times == 1 && all.contains(QLatin1String("refused once")))
+                         || (step == QLatin1String("databaseOpen")
+                             && all.contains(QLatin1String("refused once")))
                          || all.contains(QLatin1String("disk I/O error"))
                          || all.contains(QLatin1String("disk is full")),
                      qPrintable(what));
         }
+    }
+
+    // A folder the door has just made whose open then fails says the drive's reason for it,
+    // never "Not a directory": each open under the test's folder in turn is refused once.
+    void aFailedFolderOpenSaysItsOwnReason()
+    {
+        int judged = 0;
+        for (int n = 1; n <= 24; ++n) {
+            QTemporaryDir root;
+            QVERIFY(root.isValid());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(DoorRefusals::kChild), QStringLiteral("makeFolder"));
+            env.insert(QStringLiteral("VEXA_DOOR_REFUSAL_ROOT"), root.path());
+            const FaultChild child = FaultChild::run(env, root.path(), QStringLiteral("open"), n,
+                                                     QStringLiteral("ENOSPC"), __FILE__);
+            const QString what = child.output + QString::fromLocal8Bit(child.injected);
+            QVERIFY2(child.finished && child.exitCode == 0, qPrintable(what));
+            // Only the opens of the folders made: "new" or "a0", as the walk or the make opens
+            // them by their names.
+            if (!child.injected.contains(" new\n") && !child.injected.contains(" a0\n")
+                && !child.injected.contains(" a1\n"))
+                continue;
+            ++judged;
+            const QString said = child.output.split(QLatin1Char('\n'))
+                                     .filter(QLatin1String("the drive refused"))
+                                     .join(QLatin1Char('\n'));
+            QVERIFY2(said.contains(QLatin1String("No space left on device")), qPrintable(what));
+            QVERIFY2(!said.contains(QLatin1String("Not a directory")), qPrintable(what));
+        }
+        QVERIFY(judged > 0);
     }
 
     // A journal of unfinished copies that the drive would not give is never taken for one that
@@ -402,6 +447,7 @@ private:
             {"setOpenWatch", "a test hook"},
             {"setFolderSync", "a test hook"},
             {"setRenamer", "a test hook"},
+            {"setUnnamedMaker", "a test hook"},
             {"syncFolder", "called inside the calls that say"},
         };
         return quiet;

@@ -22,6 +22,8 @@ private slots:
     void initTestCase();
     void libraryCallsAreKnownByTheirStack_data();
     void libraryCallsAreKnownByTheirStack();
+    void aLifeIsJudgedByWhatItSaid_data();
+    void aLifeIsJudgedByWhatItSaid();
     void cleanLifeKeepsEveryRule();
     void injectedLivesKeepEveryRule();
 
@@ -43,8 +45,12 @@ private:
                     qPrintable(life.injectedPath),
                     life.saidWithoutReason ? " (said without the drive's reason)" : "",
                     qPrintable(listed),
-                    life.breaches.isEmpty() ? "kept every rule" : "BREACH ",
-                    qPrintable(life.breaches.join(QStringLiteral("; "))));
+                    !life.breaches.isEmpty()       ? "BREACH "
+                    : !life.notJudged.isEmpty() ? "not judged, its seeding was refused: "
+                                                : "kept every rule",
+                    qPrintable(!life.breaches.isEmpty()
+                                   ? life.breaches.join(QStringLiteral("; "))
+                                   : life.notJudged));
         std::fflush(stdout);
     }
 
@@ -127,6 +133,35 @@ void TstFaultLives::libraryCallsAreKnownByTheirStack()
     QCOMPARE(LibraryCalls::match(kind, stack, made) != nullptr, listed);
 }
 
+void TstFaultLives::aLifeIsJudgedByWhatItSaid_data()
+{
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("falseReason");
+    const QString folder = QStringLiteral("the drive refused to make the folder <root>/x: ");
+    QTest::newRow("a failed open said as no folder") << "ENOSPC" << folder + "Not a directory"
+                                                    << true;
+    QTest::newRow("another injected error's words") << "EIO" << folder + "File too large"
+                                                   << true;
+    QTest::newRow("nothing there") << "EROFS" << folder + "No such file or directory" << true;
+    QTest::newRow("the database's words, shared") << "EFBIG" << "disk I/O error" << false;
+    QTest::newRow("said without a reason") << "EIO" << "the settings could not be saved"
+                                          << false;
+}
+
+// A refusal said with a reason other than the one the drive gave is a breach; one said
+// without a reason is only counted. A life whose own seeding was refused is not judged kept.
+void TstFaultLives::aLifeIsJudgedByWhatItSaid()
+{
+    QFETCH(QString, error);
+    QFETCH(QString, line);
+    QFETCH(bool, falseReason);
+    QCOMPARE(!FaultSweep::otherReason({line}, error).isEmpty(), falseReason);
+    QVERIFY(FaultSweep::seedingRefused(QStringLiteral("x\nlife: not recording: \n"))
+                .contains(QLatin1String("not recording")));
+    QVERIFY(FaultSweep::seedingRefused(QStringLiteral("life: toast: saved\n")).isEmpty());
+}
+
 // The script itself runs through without a failure, and each stage makes calls of every kind.
 void TstFaultLives::cleanLifeKeepsEveryRule()
 {
@@ -197,6 +232,7 @@ void TstFaultLives::injectedLivesKeepEveryRule()
     s.setBaseline(m_baseline);
     int hit = 0;
     int withoutReason = 0;
+    int notJudged = 0;
     QMap<QString, int> unsaidListed;
     QMap<QString, int> perKind;
     QMap<QString, int> perError;
@@ -208,6 +244,7 @@ void TstFaultLives::injectedLivesKeepEveryRule()
             ++perKind[life.injection.call];
             ++perError[life.injection.error];
             withoutReason += life.saidWithoutReason ? 1 : 0;
+            notJudged += life.notJudged.isEmpty() ? 0 : 1;
             if (life.unsaidLibraryCall)
                 ++unsaidListed[QLatin1String(life.unsaidLibraryCall->what)];
         }
@@ -220,6 +257,7 @@ void TstFaultLives::injectedLivesKeepEveryRule()
     for (auto it = perError.cbegin(); it != perError.cend(); ++it)
         std::printf("failures with %s: %d\n", qPrintable(it.key()), it.value());
     std::printf("refusals said without the drive's reason: %d\n", withoutReason);
+    std::printf("lives not judged (their seeding refused): %d\n", notJudged);
     for (auto it = unsaidListed.cbegin(); it != unsaidListed.cend(); ++it)
         std::printf("unsaid by a library, as listed: %d: %s\n", it.value(), qPrintable(it.key()));
     std::printf("breaches: %lld\n", qlonglong(breaches.size()));

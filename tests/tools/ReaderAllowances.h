@@ -28,6 +28,14 @@ inline QList<SourceScan::Allowance> readerAllowances()
          "::openat(folderFd, \".\", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)",
          "the door's trial of a drive: an unnamed file in a folder it opened, never a name"},
         {"adapter/KVFileDoor.cpp",
+         "::openat(folderFd, \".\", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode)",
+         "the door's whole files and downloads: an unnamed file in a folder it opened"},
+        {"adapter/KVFileDoor.cpp",
+         "::openat(folderFd, name.constData(), (toWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW |"
+         " O_NONBLOCK | O_CLOEXEC)",
+         "the writers' door: a folder it walks, or a file of its own it reads back, never"
+         " through a link"},
+        {"adapter/KVFileDoor.cpp",
          "::openat(parentFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
@@ -44,15 +52,16 @@ inline QList<SourceScan::Allowance> readerAllowances()
          " O_NONBLOCK | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp",
-         "::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)",
-         "the writers' door: a folder it walks, or a file of its own it reads back, never"
-         " through a link"},
         {"adapter/KVPartialJournal.cpp",
          "::openat(folderFd, fileName().constData(), flags | O_NOFOLLOW | O_CLOEXEC |"
          " O_NONBLOCK, 0600)",
          "the door's journal of its own unfinished copies, in the folder it opened"},
         {"adapter/KVPartialJournal.cpp", "openJournal(folderFd, O_RDONLY)",
+         "the door's journal of its own unfinished copies, in the folder it opened"},
+        {"adapter/KVPartialJournal.cpp",
+         "::openat(folderFd, e.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)",
+         "the door's own unfinished copy, opened to prove it is the one its journal names"},
+        {"adapter/KVPartialJournal.cpp", "openHeld(folderFd, O_RDWR)",
          "the door's journal of its own unfinished copies, in the folder it opened"},
         {"adapter/KVReadDoor.cpp",
          "::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)",
@@ -147,9 +156,9 @@ inline QList<SourceScan::Allowance> readerAllowances()
         {"src/frame/BackupRestore.cpp", "QSettings old(oldIni, QSettings::IniFormat)",
          "the client's settings and database, kept and restored"},
         {"src/frame/BootClock.cpp", "file.open(QIODevice::ReadOnly)", "/proc of the kernel"},
-        {"src/frame/DatabaseLog.cpp",
-         "::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC)",
-         "the client's database, asked again for the drive's words"},
+        {"src/frame/InstallationIni.cpp",
+         "std::make_unique<const QSettings>(QStringLiteral(\"/dev/null\"), QSettings::IniFormat)",
+         "the installation's settings refused: nothing read, every constant takes its default"},
         {"src/frame/InstallationIni.cpp",
          "std::unique_ptr<const QSettings> open(const QString &programDirectory)",
          "the one reader of the program folder's default.ini, which says a file it cannot read"},

@@ -8,8 +8,16 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
 
 namespace {
+QString writeFailed(const QString& path, int error)
+{
+    return error == 0 ? QStringLiteral("write failed: %1").arg(path)
+                      : QStringLiteral("write failed: %1: %2")
+                            .arg(path, KVFileDoor::reasonText(error));
+}
+
 qint64 unitsOf(const std::shared_ptr<const KVMediaLoop>& loop, const KVDownload::Part& part)
 {
     return KVCatalogueSource(loop, part.recorded).unitsTotal();
@@ -21,15 +29,6 @@ KVDownload::KVDownload(const Settings& settings) : m_settings(settings) {}
 KVDownload::~KVDownload()
 {
     stop();
-}
-
-QString KVDownload::temporaryPath(const QString& path)
-{
-    // A name of the client's own, new for each try: a name known ahead (".NAME.part") could be
-    // taken by a link planted there, and what is left of a killed download is the start-up
-    // clean-up's to remove, never an operator's file.
-    const QFileInfo info(path);
-    return info.dir().filePath(KVFileDoor::partialName(info.fileName()));
 }
 
 void KVDownload::start()
@@ -74,16 +73,27 @@ bool KVDownload::writePart(const Part& part, int index, qint64 unitsBefore, qint
                            int* lastPercent, QString* why)
 {
     const KVMediaLoop& loop = *m_settings.loop;
-    const QString temporary = temporaryPath(part.path);
     KVRecordWriter::Container container = part.container;
     if (container == KVRecordWriter::ByName)
         container = KVRecordWriter::isAvi(part.path) ? KVRecordWriter::Avi
                                                      : KVRecordWriter::Matroska;
+    // Written as every whole file is (the door's unfinished copy, unnamed where the drive
+    // offers it), put in place when complete, an older file of the same name replaced; never a
+    // link, a folder or a file of another user there. A kill leaves nothing, or a copy the next
+    // write in the folder removes.
+    int refused = 0;
+    KVFileDoor::Partial file;
+    if (part.path.isEmpty() || !KVFileDoor::createPartial(part.path, &file, &refused)) {
+        *why = QStringLiteral("cannot create %1: %2")
+                   .arg(part.path, KVFileDoor::reasonText(part.path.isEmpty() ? ENOENT : refused));
+        return false;
+    }
     KVRecordWriter writer;
     const KVRecordWriter::Video video = {loop.extradata, loop.width, loop.height, loop.fps};
-    if (part.path.isEmpty() || !writer.open(temporary, video, container)) {
+    if (!writer.openOn(file.fd, video, container)) {
         *why = QStringLiteral("cannot create %1: %2")
-                   .arg(temporary, KVFileDoor::reasonText(writer.error()));
+                   .arg(part.path, KVFileDoor::reasonText(writer.error()));
+        KVFileDoor::dropPartial(&file);
         return false;
     }
     KVCatalogueSource source(m_settings.loop, part.recorded);
@@ -110,7 +120,7 @@ bool KVDownload::writePart(const Part& part, int index, qint64 unitsBefore, qint
             break;
         }
         if (!writer.write(packet)) {
-            *why = QStringLiteral("write failed: %1").arg(temporary);
+            *why = writeFailed(part.path, writer.error());
             ok = false;
             break;
         }
@@ -123,21 +133,24 @@ bool KVDownload::writePart(const Part& part, int index, qint64 unitsBefore, qint
     }
     if (!ok || m_stopping) {
         writer.close();
-        QFile::remove(temporary);
+        KVFileDoor::dropPartial(&file);
         return false;
     }
     if (!writer.close()) {
-        *why = QStringLiteral("write failed: %1").arg(temporary);
-        QFile::remove(temporary);
+        *why = writeFailed(part.path, writer.error());
+        KVFileDoor::dropPartial(&file);
         return false;
     }
-    // Put in place in one step, an older file of the same name replaced; never a link, a
-    // folder or a file of another user there.
-    int refused = 0;
-    if (!KVFileDoor::renameInPlace(temporary, part.path, &refused)) {
+    // A span without a key frame gives no file, as a recording without one gives none.
+    if (writer.bytes() == 0) {
+        *why = QStringLiteral("nothing to write in %1: the span holds no key frame")
+                   .arg(part.path);
+        KVFileDoor::dropPartial(&file);
+        return false;
+    }
+    if (!KVFileDoor::putInPlace(&file, &refused)) {
         *why = QStringLiteral("cannot rename to %1: %2")
                    .arg(part.path, KVFileDoor::reasonText(refused));
-        QFile::remove(temporary);
         return false;
     }
     if (index == m_settings.parts.size() - 1 && progress && *lastPercent < 100) {

@@ -13,9 +13,10 @@
 #include <thread>
 
 // A download of a simulated device's recordings: one record file per span, written on a
-// worker thread at a set multiple of real time. Each file is written under a temporary name
-// in its folder and renamed when complete, so no file that looks complete is ever partial;
-// a stopped or failed download removes the file it was writing.
+// worker thread at a set multiple of real time. Each file is written as the file door writes
+// a whole file (an unnamed file where the drive offers it) and put in place when complete, so
+// no file that looks complete is ever partial; a stopped or failed download drops the file it
+// was writing, and a killed one leaves nothing or a copy the next write in the folder removes.
 class KVDownload
 {
 public:
@@ -48,8 +49,6 @@ public:
     // Stops the worker and waits for it; a file not finished is removed.
     void stop();
     bool done() const { return m_done; }
-
-    static QString temporaryPath(const QString& path);
 
 private:
     void run();

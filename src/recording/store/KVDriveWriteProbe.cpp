@@ -1,7 +1,6 @@
 #include "KVDriveWriteProbe.h"
 
 #include "KVFileDoor.h"
-#include "RemoveOwnFile.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,32 +24,21 @@ int KVDriveWriteProbe::probe(const QString &folder)
     const QString name = QStringLiteral(".vexa-probe-%1-%2")
                              .arg(::getpid())
                              .arg(g_probeCount.fetch_add(1));
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
     // Through the door, as a record file is made: a folder of another user, or one others may
-    // write in, takes no recording (they could put links where the next files go).
-    int refused = 0;
-    const int fd = KVFileDoor::createNew(QDir(folder).filePath(name), &refused);
-    if (fd < 0)
-        return refused;
-    const QByteArray page(kProbeBytes, '\0');
+    // write in, takes no recording (they could put links where the next files go). Its file is
+    // the door's unfinished copy, never put in place: unnamed where the drive offers it, so a
+    // probe killed midway leaves nothing, and on a drive without unnamed files a copy the next
+    // write in the folder removes.
     int error = 0;
-    qint64 done = 0;
-    while (done < page.size()) {
-        const ssize_t n = ::write(fd, page.constData() + done, size_t(page.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += n;
-    }
+    KVFileDoor::Partial trial;
+    if (!KVFileDoor::createPartial(QDir(folder).filePath(name), &trial, &error, 0600, false))
+        return error;
+    const QByteArray page(kProbeBytes, '\0');
     // The sync is where a drive that took the bytes into memory refuses them.
-    if (error == 0 && ::fsync(fd) != 0)
+    if (KVFileDoor::writePartial(&trial, page.constData(), page.size(), &error)
+        && ::fsync(trial.fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    removeOwnFile(QFile::decodeName(path), "the drive's write probe");
+    KVFileDoor::dropPartial(&trial);
     return error;
 }
 

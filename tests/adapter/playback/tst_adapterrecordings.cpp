@@ -9,10 +9,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QWidget>
 
 namespace {
+
+// The files in `folder` this process holds open, named or not: a download's unfinished file is
+// unnamed where the drive offers it ("#<inode> (deleted)" in its folder).
+int filesHeldIn(const QString& folder)
+{
+    const QString inside = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    QSet<QString> held;
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd"))
+                                  .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden);
+    for (const QFileInfo& fd : fds) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(inside) && !target.mid(inside.size()).contains(QLatin1Char('/')))
+            held.insert(target);
+    }
+    return int(held.size());
+}
 
 // A catalogue that is easy to reason about: four recordings a day of the given types.
 KVSimRecordCatalogue catalogue(QList<int> types, bool gaps = true, int perDay = 4)
@@ -472,7 +489,9 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     } else {
         QVERIFY(QTest::qWaitFor([&] { return dialog.count(KVSdkEvent::Download, 295) > 0; },
                                 kWaitMs));
-        QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).size() == 1);
+        // The file being written is held, and shows under no name until it is whole.
+        QCOMPARE(filesHeldIn(folder()), 1);
+        QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
     QCOMPARE(QKVAdapterStopDownloadRecord(h, download), 0);
     const int events = dialog.events.size();
@@ -480,6 +499,7 @@ void TestAdapterRecordings::cancelledOrFailedDownloadLeavesNothing()
     QCOMPARE(dialog.events.size(), events);
     QCOMPARE(dialog.count(KVSdkEvent::Download, 290), 0);
     QVERIFY(QDir(folder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(filesHeldIn(folder()), 0);
 }
 
 void TestAdapterRecordings::searchReportsTheSizeTheDownloadWrites_data()

@@ -383,6 +383,12 @@ void TstFileWriters::folderSyncedAfterRename()
 namespace {
 // A write of `name` in `folder` killed in the middle, as a power cut or a kill leaves it: a child
 // process writes through the client's writer and is killed before it commits.
+int noUnnamedFiles(int, mode_t)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
 void killedWrite(const QString &folder, const QString &name)
 {
     const pid_t child = ::fork();
@@ -450,16 +456,6 @@ void TstFileWriters::leftoversAtStart()
     QVERIFY(dir.mkdir(".vexa-partial-vexa.ini-FolderAb"));
     const QMap<QString, QByteArray> before = snapshot(folder);
 
-    // Real leftovers: writes of the client's files killed in the middle.
-    const QStringList killed{"vexa.ini", "statusConfig.ini", "device.key", "vexa.ini"};
-    for (const QString &name : killed)
-        killedWrite(folder, name);
-    QStringList leftovers =
-        dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)
-            .filter(QRegularExpression("^\\.vexa-partial-.*-[A-Za-z0-9]{8}$"));
-    for (const QString &name : operatorFiles)
-        leftovers.removeAll(name);
-    QCOMPARE(leftovers.size(), killed.size());
     // A write whose rename fails leaves nothing: a folder took the target's place meanwhile.
     {
         WholeFileWriter file(dir.filePath(QStringLiteral("Device.xml")));
@@ -470,12 +466,20 @@ void TstFileWriters::leftoversAtStart()
         QVERIFY(!file.commit());
         QVERIFY(!file.errorString().isEmpty());
     }
-    const QRegularExpression copyForm("^\\.vexa-partial-.*-[A-Za-z0-9]{8}$");
-    QStringList stillThere =
-        dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks).filter(copyForm);
+    // Real leftovers: writes of the client's files killed in the middle, on a drive without
+    // unnamed files (where the door makes named copies). The start is the next write here.
+    KVFileDoor::setUnnamedMaker(&noUnnamedFiles);
+    const QStringList killed{"vexa.ini", "statusConfig.ini", "device.key", "vexa.ini"};
+    for (const QString &name : killed)
+        killedWrite(folder, name);
+    KVFileDoor::setUnnamedMaker(nullptr);
+    QStringList leftovers =
+        dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)
+            .filter(QRegularExpression("^\\.vexa-partial-.*-[A-Za-z0-9]{8}$"));
     for (const QString &name : operatorFiles)
-        stillThere.removeAll(name);
-    QCOMPARE(stillThere, leftovers);
+        leftovers.removeAll(name);
+    // One copy a kill, and nothing of the failed write before them.
+    QCOMPARE(leftovers.size(), killed.size());
 
     const int removed = removeInterruptedWrites();
     QCOMPARE(removed, killed.size());

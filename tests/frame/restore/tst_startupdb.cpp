@@ -136,6 +136,8 @@ private slots:
     void fullDriveKeepsTheSettings();
     void untrustedFilesAreSaid_data();
     void untrustedFilesAreSaid();
+    void aLinkAtTheNameIsKeptAside_data();
+    void aLinkAtTheNameIsKeptAside();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -747,6 +749,54 @@ void tst_StartupDb::untrustedFilesAreSaid()
     if (ini)
         QCOMPARE(getUserSettings()->value(QStringLiteral("autoLogin/username")).toString(),
                  QStringLiteral("adm"));
+}
+
+void tst_StartupDb::aLinkAtTheNameIsKeptAside_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("settings") << "ini";
+    QTest::newRow("database") << "db";
+}
+
+// A link at the settings' or the database's name, to a file in a folder of its own that takes
+// no writes: one rule for both. The link is kept aside itself (what it leads to is untouched),
+// said, and the client's own file is made in its place. Before, the database was used through
+// the link, and every later write into it was refused without a word at start.
+void tst_StartupDb::aLinkAtTheNameIsKeptAside()
+{
+    QFETCH(QString, file);
+    const bool ini = file == QLatin1String("ini");
+    const QString target = ini ? userIniFileFor(settingsAppName()) : db();
+    const QString elsewhere = path("elsewhere/") + QFileInfo(target).fileName();
+    QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+    if (ini) {
+        QVERIFY(!writeOperatorSettings(elsewhere, 10).isEmpty());
+    } else {
+        QVERIFY(QDir().mkpath(path("elsewhere")));
+        QVERIFY(copyTemplate(kTemplateDatabase, elsewhere));
+    }
+    const QByteArray before = bytes(elsewhere);
+    QVERIFY(QFile::link(elsewhere, target));
+    QVERIFY(::chmod(QFile::encodeName(path("elsewhere")).constData(), 0555) == 0);
+    resetUserSettings();
+
+    const ProvisioningResult result =
+        ini ? provisionUserSettingsFile(kProg, path("backup")) : provision();
+    ::chmod(QFile::encodeName(path("elsewhere")).constData(), 0755);
+    QVERIFY(result.ok);
+    QCOMPARE(kinds(result),
+             QStringList{QString::number(ini ? StartupNotice::SettingsSetAside
+                                             : StartupNotice::DatabaseLinkSetAside)});
+    const QString kept = result.notices.first().args.value(1);
+    QCOMPARE(result.notices.first().args.value(0), target);
+    QVERIFY(QFileInfo(kept).isSymLink());
+    QCOMPARE(QFileInfo(kept).symLinkTarget(), elsewhere);
+    QCOMPARE(bytes(elsewhere), before);
+    // The client's own file in its place, used from now on.
+    QVERIFY(!QFileInfo(target).isSymLink());
+    QVERIFY(QFileInfo(target).isFile());
+    if (!ini)
+        QVERIFY(sqlRows(target, {"SELECT COUNT(*) FROM TUser"}).filter("error").isEmpty());
 }
 
 void tst_StartupDb::operatorFilesBesideTheSettingsStay_data()

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QSet>
 #include <QtTest>
 
 #include <memory>
@@ -153,6 +154,8 @@ private:
     QPushButton *pushButton(Widget_Playback_FileDownload *d, const char *name) const;
     void setSpan(Widget_Playback_FileDownload *d, const QDateTime &s, const QDateTime &e);
     QStringList recordFiles(const QString &suffix = QString()) const;
+    // The files of the media folder this process holds open to write, named or unnamed.
+    int filesBeingWritten() const;
     void clearRecordFiles() const;
     QString lastToast() const { return m_toasts.isEmpty() ? QString() : m_toasts.last(); }
 
@@ -231,6 +234,24 @@ QStringList tst_FileDownload::recordFiles(const QString &suffix) const
             out << path;
     }
     return out;
+}
+
+int tst_FileDownload::filesBeingWritten() const
+{
+    const QString video = QFileInfo(m_media.filePath(QStringLiteral("video")))
+                              .canonicalFilePath();
+    QSet<QString> held;
+    const QFileInfoList fds = QDir(QStringLiteral("/proc/self/fd"))
+                                  .entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden);
+    for (const QFileInfo &fd : fds) {
+        const QString target = fd.symLinkTarget();
+        // An unnamed file shows as "#<inode> (deleted)" in its folder.
+        if (!video.isEmpty() && target.startsWith(video + QLatin1Char('/'))
+            && (target.contains(QStringLiteral("_257_"))
+                || target.endsWith(QStringLiteral(" (deleted)"))))
+            held.insert(target);
+    }
+    return int(held.size());
 }
 
 void tst_FileDownload::clearRecordFiles() const
@@ -470,8 +491,8 @@ void tst_FileDownload::stopCloseAndReopen()
     QCOMPARE(row(w).at(1).downloadStatus, 0);
     post(d, 295, 150);
     QCOMPARE(t->item(0, 4)->text(), QStringLiteral("100%"));
-    // The piece being written (the engine's hidden part file).
-    QTRY_COMPARE(recordFiles().size(), 1);
+    // The piece being written (the engine's unfinished file, unnamed where the drive offers it).
+    QTRY_COMPARE(filesBeingWritten(), 1);
 
     pushButton(d, "stopButton")->click();
     // Stopped, not waiting: nothing downloads it until Download, which takes it again.
@@ -480,16 +501,18 @@ void tst_FileDownload::stopCloseAndReopen()
     QCOMPARE(t->item(0, 0)->checkState(), Qt::Checked);
     QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 1);
     QCOMPARE(recordFiles(), QStringList());
+    QCOMPARE(filesBeingWritten(), 0);
     QVERIFY(pushButton(d, "downloadButton")->isEnabled());
 
     pushButton(d, "downloadButton")->click();
     QTRY_COMPARE(callCount(QStringLiteral("StartDownloadRecord")), 2);
     QTRY_COMPARE(row(w).at(0).downloadStatus, 2);
-    QTRY_COMPARE(recordFiles().size(), 1);
+    QTRY_COMPARE(filesBeingWritten(), 1);
     // Closing the frame stops the download and drops the partial file.
     qobject_cast<Dialog_Base *>(d->window())->closeDialog();
     QCOMPARE(callCount(QStringLiteral("StopDownloadRecord")), 2);
     QCOMPARE(recordFiles(), QStringList());
+    QCOMPARE(filesBeingWritten(), 0);
     QCOMPARE(row(w).at(0).downloadStatus, 0);
     QTRY_VERIFY(!w->findChild<Widget_Playback_FileDownload *>());
 
