@@ -260,6 +260,33 @@ private slots:
                  1);
     }
 
+    // Drives mounted while the client runs are listed by themselves, after the rows there are:
+    // one the system mounts is taken, one plugged in is offered and left untouched.
+    void drivesMountedLaterAreListed()
+    {
+        RegistryTestEnv env;
+        FakeClock clock;
+        auto drives = std::make_shared<FakeDrives>();
+        drives->free.insert(drives->dir.path(), 20000);
+        KVTreeModel::setDriveProvider(drives);
+        KVTreeModel *tree = KVTreeModel::instance();
+        QCOMPARE(tree->savePathCount(), 1);
+        QCOMPARE(tree->currentSavePath(), drives->fallbackFolder());
+        const QString lasting = drives->addDrive(QStringLiteral("d1"), 50000);
+        const QString plugged = drives->addDrive(QStringLiteral("d2"), 50000);
+        drives->passing << plugged;
+        clock.pass(KVTreeModel::kProbeMs / 1000 + 1);
+        tree->remeasureAll();
+        const QList<SavePathInfo> paths = tree->savePaths();
+        QCOMPARE(paths.size(), 3);
+        QCOMPARE(paths.at(0).path, drives->fallbackFolder());
+        QCOMPARE(paths.at(1).drive, lasting);
+        QVERIFY(paths.at(1).usable());
+        QCOMPARE(paths.at(2).drive, plugged);
+        QCOMPARE(paths.at(2).flag, 2);
+        QVERIFY(!QFileInfo::exists(paths.at(2).path));
+    }
+
     // The system's own table of what it mounts at boot: escapes read, swap, comments and
     // drives mounted only on demand left out.
     void fstabListsTheDrivesThereToStay()
