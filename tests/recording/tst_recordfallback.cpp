@@ -1,6 +1,7 @@
 #include "RecorderFixture.h"
 #include "ScratchMount.h"
 
+#include "KVConfig.h"
 #include "KVFileDoor.h"
 #include "KVLog.h"
 #include "KVSystemLog.h"
@@ -135,6 +136,7 @@ private slots:
         QTest::newRow("another user's 0777 save folder with links") << "other user";
         QTest::newRow("the drive read-only") << "read-only";
         QTest::newRow("the drive away while recording") << "away";
+        QTest::newRow("the drive full, no loop overwrite") << "full";
     }
     void aRefusedDriveLeavesRecordingToTheDataFolder()
     {
@@ -147,7 +149,9 @@ private slots:
         if (!disk.ok())
             QSKIP(qPrintable(disk.why()));
         QVERIFY(::chmod(QFile::encodeName(f.drive).constData(), 01777) == 0);
-        f.drives->real << f.drive;
+        // A full drive's room is the test's: it moves while the recordings wait elsewhere.
+        if (state != "full")
+            f.drives->real << f.drive;
         // The data folder's drive has room.
         f.drives->free.insert(f.drives->dir.path(), 20000);
         const QString data = f.drives->fallbackFolder();
@@ -160,6 +164,10 @@ private slots:
         } else if (state == "read-only") {
             QVERIFY(disk.setReadOnly(true));
             reason = QString::fromLocal8Bit(std::strerror(EROFS));
+        } else if (state == "full") {
+            KVConfig::instance()->m_localRecordSaveIsCover.setBool(false);
+            f.drives->free[f.drive] = KVTreeModel::kReserveMB - 100;
+            reason = getText(5516).arg(KVTreeModel::kReserveMB - 100);
         } else {
             reason = getText(5513);
         }
@@ -181,6 +189,8 @@ private slots:
         FallbackWarnings warnings;
         for (int i = 0; i < 3; ++i) {
             clock.pass(KVTreeModel::kProbeMs / 1000 + 1);
+            if (state == "full")
+                f.drives->free[f.drive] -= 10;
             for (int t = 0; t < 4; ++t)
                 f.recorder->tick();
         }
@@ -196,8 +206,10 @@ private slots:
         QVERIFY2(moved, qPrintable(env.toasts.join('\n')));
         QVERIFY(f.rows(rowsThere) >= 1);
         QVERIFY(f.recorder->isRecording(f.channel(0)));
-        QVERIFY2(fallbackNotices(env.toasts, {where, reason, QDir::toNativeSeparators(data)}) == 1,
+        // One notice names the drive and the data folder, and it says the drive's reason.
+        QVERIFY2(fallbackNotices(env.toasts, {where, QDir::toNativeSeparators(data)}) == 1,
                  qPrintable(env.toasts.join('\n')));
+        QCOMPARE(fallbackNotices(env.toasts, {where, reason, QDir::toNativeSeparators(data)}), 1);
         QVERIFY2(systemRows.comments.size() <= 4,
                  qPrintable(systemRows.comments.join('\n')));
         QVERIFY2(warned <= 2, qPrintable(QString::number(warned)));
@@ -207,6 +219,8 @@ private slots:
         // The drive takes files again: recording goes back to it by itself, said once.
         if (state == "other user")
             QVERIFY(QDir(folder).removeRecursively());
+        else if (state == "full")
+            f.drives->free[f.drive] = 50000;
         else
             QVERIFY(disk.setReadOnly(false));
         QVERIFY(f.tickUntil([&] {

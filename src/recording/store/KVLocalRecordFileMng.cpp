@@ -136,17 +136,21 @@ void KVLocalRecordFileMng::tellDataFolder()
         return;
     }
     // Each chosen drive with its own reason, as the state table shows it; told again only
-    // when the reasons change.
+    // when a reason changes (not its figures: a full drive's free room moves all the time).
     QStringList why;
+    QStringList causes;
     for (const SavePathInfo &p : paths) {
         const QString reason = p.dataFolder ? QString() : KVTreeModel::waitReason(p);
-        if (!reason.isEmpty())
-            why << QStringLiteral("%1 (%2)").arg(native(p.path), reason);
+        if (reason.isEmpty())
+            continue;
+        why << QStringLiteral("%1 (%2)").arg(native(p.path), reason);
+        causes << QStringLiteral("%1 %2").arg(KVTreeModel::waitCause(p)).arg(p.path);
     }
-    const QString reasons = why.join(QStringLiteral("; "));
-    if (reasons.isEmpty() || reasons == told)
+    const QString cause = causes.join(QLatin1Char('\n'));
+    if (cause.isEmpty() || cause == told)
         return;
-    tree->setDataFolderTold(reasons);
+    tree->setDataFolderTold(cause);
+    const QString reasons = why.join(QStringLiteral("; "));
     const QString data = native(paths.at(goesOn).path);
     qCWarning(lcRecording) << "no save drive takes recordings:" << reasons
                            << "; they go to the data folder" << data;

@@ -198,7 +198,7 @@ public:
     // The operator was told that no save path can be used (told again only after one could).
     bool outageTold() const;
     void setOutageTold(bool told);
-    // The drives' reasons last told with the data folder taking the recordings ("" none).
+    // The drives' causes last told with the data folder taking the recordings ("" none).
     QString dataFolderTold() const;
     void setDataFolderTold(const QString &told);
     // The row recording goes to while the drives take no files: the data folder's when it is
@@ -319,8 +319,8 @@ private:
     bool m_outageTold = false;
     // Monotonic milliseconds of the last look for drives mounted since.
     qint64 m_drivesLookedAt = 0;
-    // What the operator was last told of the data folder taking the recordings (the drives'
-    // reasons), empty while a drive takes them.
+    // What the operator was last told of the data folder taking the recordings (each drive's
+    // cause of wait), empty while a drive takes them.
     QString m_dataFolderTold;
     // Monotonic milliseconds of each save path's last real write judgement.
     QHash<QString, qint64> m_probedAt;
