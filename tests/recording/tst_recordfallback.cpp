@@ -66,12 +66,13 @@ int fallbackNotices(const QStringList &toasts, const QStringList &parts)
 }
 
 // As another local user on a shared drive: the save folder made 0777 with links at the names
-// the client makes next (its mark, today's day folder, the probe's and the files' day folder).
+// the client makes next (its mark, today's and tomorrow's day folders).
 bool plantForeignSaveFolder(const QString &root, const QString &elsewhere)
 {
     const QString folder = QDir(root).filePath(QStringLiteral("localRecordFile"));
-    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0777) != 0
-        || ::chown(QFile::encodeName(folder).constData(), kFallbackOtherUser, kFallbackOtherUser) != 0)
+    const QByteArray at = QFile::encodeName(folder);
+    if (!QDir().mkpath(folder) || ::chmod(at.constData(), 0777) != 0
+        || ::chown(at.constData(), kFallbackOtherUser, kFallbackOtherUser) != 0)
         return false;
     const QDate today = KVRecordClock::now().toUTC().date();
     const QStringList names = {KVSaveDriveIdentity::markFileName(),
