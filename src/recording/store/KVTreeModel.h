@@ -317,8 +317,10 @@ private:
     QVector<SavePathInfo> m_savePathInfos;
     int m_curSavePathInfoIndex = -1;
     bool m_outageTold = false;
-    // Monotonic milliseconds of the last look for drives mounted since.
+    // Monotonic milliseconds of the last look for drives mounted since, and the drive roots
+    // mounted then that could not be taken (tried again once they were away).
     qint64 m_drivesLookedAt = 0;
+    QSet<QString> m_drivesNotTaken;
     // What the operator was last told of the data folder taking the recordings (each drive's
     // cause of wait), empty while a drive takes them.
     QString m_dataFolderTold;

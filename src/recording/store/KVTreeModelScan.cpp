@@ -163,6 +163,7 @@ void KVTreeModel::firstScan()
     const QHash<QString, KVSaveDriveIdentity> known = KVSaveDriveIdentity::loadKnown();
     const QHash<QString, int> saved = savedFlags();
     QStringList others;
+    QSet<QString> notTaken;
     const auto keep = [&](const Taken &t) {
         if (!t.taken)
             return;
@@ -179,6 +180,8 @@ void KVTreeModel::firstScan()
         Taken t;
         takeSavePath(*drives, withSlash(clean) + QStringLiteral("localRecordFile/"), clean,
                      clean, known.value(clean), excludedWhenFound(clean, saved), &t);
+        if (!t.taken)
+            notTaken.insert(clean);
         keep(t);
     }
     // The data folder is always there to take the recordings while no drive does (another
@@ -196,6 +199,7 @@ void KVTreeModel::firstScan()
         m_savePathInfos = found;
         m_probedAt = probed;
         m_drivesLookedAt = KVRecordClock::elapsedMs();
+        m_drivesNotTaken = notTaken;
     }
     for (const SavePathInfo &info : std::as_const(found)) {
         if (others.contains(info.path))
@@ -207,6 +211,7 @@ void KVTreeModel::takeNewDrives()
 {
     const qint64 now = KVRecordClock::elapsedMs();
     QSet<QString> listed;
+    QSet<QString> looked;
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         if (now - m_drivesLookedAt < kProbeMs && now >= m_drivesLookedAt)
@@ -214,6 +219,7 @@ void KVTreeModel::takeNewDrives()
         m_drivesLookedAt = now;
         for (const SavePathInfo &info : std::as_const(m_savePathInfos))
             listed.insert(info.drive);
+        looked = m_drivesNotTaken;
     }
     const std::shared_ptr<KVSaveDriveProvider> drives = driveProvider();
     const QString system = QDir::cleanPath(drives->systemRoot());
@@ -221,11 +227,18 @@ void KVTreeModel::takeNewDrives()
     QHash<QString, KVSaveDriveIdentity> known;
     bool read = false;
     bool added = false;
+    QSet<QString> notTaken;
     for (const QString &root : drives->driveRoots()) {
         const QString clean = QDir::cleanPath(root);
         if (clean.isEmpty() || !QDir::isAbsolutePath(clean) || clean == system
             || listed.contains(clean))
             continue;
+        // A drive that could not be taken is looked at again only once it was away: not
+        // judged, written and told about every few seconds while it stays as it is.
+        if (looked.contains(clean)) {
+            notTaken.insert(clean);
+            continue;
+        }
         if (!read) {
             saved = savedFlags();
             known = KVSaveDriveIdentity::loadKnown();
@@ -234,8 +247,10 @@ void KVTreeModel::takeNewDrives()
         Taken t;
         takeSavePath(*drives, withSlash(clean) + QStringLiteral("localRecordFile/"), clean,
                      clean, known.value(clean), excludedWhenFound(clean, saved), &t);
-        if (!t.taken)
+        if (!t.taken) {
+            notTaken.insert(clean);
             continue;
+        }
         qCInfo(lcRecording) << "a drive appeared at" << clean
                             << (t.info.flag == 2 ? "; offered, not taken unasked"
                                                  : "; taken as a save drive");
@@ -249,6 +264,10 @@ void KVTreeModel::takeNewDrives()
         added = true;
         if (t.other)
             tellOtherDrive(t.info.path, t.info.olderCopy);
+    }
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        m_drivesNotTaken = notTaken;
     }
     if (added)
         emit savePathsChanged();
