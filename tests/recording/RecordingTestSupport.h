@@ -42,9 +42,15 @@ public:
     bool measure(const QString &path, qint64 *totalMB, qint64 *freeMB) const override
     {
         ++measures;
-        for (auto it = free.cbegin(); it != free.cend(); ++it) {
-            if (!path.startsWith(it.key()))
-                continue;
+        // The drive that holds the path: the longest root that starts it (the data folder's
+        // drive, the scratch folder, holds the other drives' roots).
+        auto it = free.cend();
+        for (auto at = free.cbegin(); at != free.cend(); ++at) {
+            const bool longer = it == free.cend() || at.key().size() > it.key().size();
+            if (path.startsWith(at.key()) && longer)
+                it = at;
+        }
+        if (it != free.cend()) {
             if (unmeasurable.contains(it.key()))
                 return false;
             if (real.contains(it.key()))
@@ -117,6 +123,8 @@ public:
     {
         return dir.filePath(QStringLiteral("data/localRecordFile/"));
     }
+    // Drives mounted for a moment (plugged in, mounted by hand): the system does not mount them.
+    bool staysMounted(const QString &root) const override { return !passing.contains(root); }
     // A stand-in mount table: the scratch folder and every drive not taken away, each with
     // the device its folder really lies on.
     QHash<QString, quint64> mountTable() const override
@@ -180,6 +188,7 @@ public:
     QHash<QString, qint64> greedy;
     // Drives whose mount point is left empty on the disk below.
     QSet<QString> unmounted;
+    QSet<QString> passing;
     mutable int measures = 0;
 };
 

@@ -12,8 +12,10 @@
 #include "KVRecordStoreLock.h"
 #include "KVRegistryNotices.h"
 #include "KVSaveDriveIdentity.h"
+#include "LanguageTable.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -365,6 +367,66 @@ private slots:
         QVERIFY(fileText() != before);
         UserSettingsLocker locker;
         QVERIFY(!getUserSettings()->pending());
+    }
+
+    // A copy of the save drive made before its later recordings, put in its place after the
+    // client was killed: the settings knew each file started on the drive as it started, so
+    // the copy is told from the drive, said on screen, and the later recordings' rows wait for
+    // the drive itself.
+    void aCopyOfTheDriveIsToldAfterAKill()
+    {
+        constexpr int before = 5;
+        constexpr int later = 21;
+        OneDrive d;
+        QString folder;
+        const auto record = [&](ClientStart &start, int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                KVLocalRecordFileInfo *r = recordOn(*start.index, folder,
+                                                    QDate(2026, 12, 1 + i), i, DriveMark::None);
+                start.tree()->recordFileStarted(r->filePath);
+                KVLocalRecordFileMng::instance()->checkDisk(false);
+            }
+        };
+        {
+            ClientStart first;
+            folder = first.tree()->savePaths().at(0).path;
+            record(first, 0, before);
+        }
+        const QString copy = d.drives->dir.filePath(QStringLiteral("copy"));
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"),
+                                   {QStringLiteral("-a"), QDir::cleanPath(folder), copy}),
+                 0);
+        const QString settingsFile = userSettingsFileName();
+        QByteArray written;
+        {
+            ClientStart second;
+            record(second, before, later);
+            // Killed here: the settings file holds what was written by now, nothing more.
+            QFile file(settingsFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written = file.readAll();
+        }
+        // The next start reads the file as the kill left it.
+        resetUserSettings();
+        {
+            QFile file(settingsFile);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(written), qint64(written.size()));
+        }
+        QVERIFY(QDir(folder).removeRecursively());
+        QCOMPARE(QProcess::execute(QStringLiteral("cp"),
+                                   {QStringLiteral("-a"), copy, QDir::cleanPath(folder)}),
+                 0);
+        QSignalSpy shown(KVRegistryNotices::instance(), &KVRegistryNotices::shown);
+        {
+            ClientStart start;
+            KVLocalRecordFileMng::instance()->checkDisk(false);
+            start.index->refreshUnavailable();
+            QVERIFY(!usableUnder(d.root));
+            QCOMPARE(KVTreeModel::waitReason(start.tree()->savePaths().at(0)), getText(5519));
+            QCOMPARE(start.index->unavailableCount(), later);
+        }
+        QCOMPARE(noticesOfFolder(shown, folder), 1);
     }
 
     // Drives the operator excluded are looked at and never written to: the first scan of a start

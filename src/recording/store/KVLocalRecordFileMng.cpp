@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace {
 constexpr int kNoSavePathText = 4800;
 constexpr int kRecordingResumesText = 4801;
@@ -29,6 +31,13 @@ constexpr int kRefusedWaitsText = 4991;
 constexpr int kGrowRefusedText = 4992;
 constexpr int kNotTakenWaitsText = 5517;
 constexpr int kNotTakenGoesOnText = 5518;
+constexpr int kDataFolderTakesText = 5626;
+constexpr int kDriveTakesAgainText = 5627;
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 } // namespace
 
 KVLocalRecordFileMng *KVLocalRecordFileMng::instance()
@@ -82,20 +91,82 @@ void KVLocalRecordFileMng::checkDisk(bool resting)
     decide(resting);
     const bool refusalsWait = tellRefusals();
     tellOutage(refusalsWait);
+    tellDataFolder();
+}
+
+int KVLocalRecordFileMng::goesOnRow() const
+{
+    KVTreeModel *tree = KVTreeModel::instance();
+    const QList<SavePathInfo> paths = tree->savePaths();
+    const int drive = tree->usableDriveRow();
+    const int current = tree->cachedSavePathIndex();
+    // The path in use, unless it is the data folder while a drive takes files again.
+    if (current >= 0 && current < paths.size() && paths.at(current).usable()
+        && !(paths.at(current).dataFolder && drive >= 0))
+        return current;
+    return drive >= 0 ? drive : tree->usableDataFolderRow();
+}
+
+bool KVLocalRecordFileMng::inDataFolder(const QList<SavePathInfo> &paths, int goesOn)
+{
+    if (goesOn < 0 || goesOn >= paths.size() || !paths.at(goesOn).dataFolder)
+        return false;
+    // Only where a drive was chosen: on a machine with no other drive the data folder is
+    // simply where recordings go.
+    return std::any_of(paths.cbegin(), paths.cend(), [](const SavePathInfo &p) {
+        return !p.dataFolder && p.flag != 2;
+    });
+}
+
+void KVLocalRecordFileMng::tellDataFolder()
+{
+    KVTreeModel *tree = KVTreeModel::instance();
+    const QList<SavePathInfo> paths = tree->savePaths();
+    const int goesOn = goesOnRow();
+    const QString told = tree->dataFolderTold();
+    if (!inDataFolder(paths, goesOn)) {
+        if (told.isEmpty() || goesOn < 0)
+            return;
+        tree->setDataFolderTold(QString());
+        const QString where = native(paths.at(goesOn).path);
+        qCInfo(lcRecording) << "recordings go to the drive at" << where << "again";
+        KVRegistryNotices::showText(getText(kDriveTakesAgainText).arg(where));
+        KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::LocalRecordingResumed), false,
+                                          where);
+        return;
+    }
+    // Each chosen drive with its own reason, as the state table shows it; told again only
+    // when a reason changes (not its figures: a full drive's free room moves all the time).
+    QStringList why;
+    QStringList causes;
+    for (const SavePathInfo &p : paths) {
+        const QString reason = p.dataFolder ? QString() : KVTreeModel::waitReason(p);
+        if (reason.isEmpty())
+            continue;
+        why << QStringLiteral("%1 (%2)").arg(native(p.path), reason);
+        causes << QStringLiteral("%1 %2").arg(KVTreeModel::waitCause(p)).arg(p.path);
+    }
+    const QString cause = causes.join(QLatin1Char('\n'));
+    if (cause.isEmpty() || cause == told)
+        return;
+    tree->setDataFolderTold(cause);
+    const QString reasons = why.join(QStringLiteral("; "));
+    const QString data = native(paths.at(goesOn).path);
+    qCWarning(lcRecording) << "no save drive takes recordings:" << reasons
+                           << "; they go to the data folder" << data;
+    KVRegistryNotices::showText(getText(kDataFolderTakesText).arg(reasons, data));
+    KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
+                                      QStringLiteral("%1 -> %2").arg(reasons, data));
 }
 
 bool KVLocalRecordFileMng::tellRefusals()
 {
     KVTreeModel *tree = KVTreeModel::instance();
     const QList<SavePathInfo> paths = tree->savePaths();
-    QString goesOnAt;
-    for (const SavePathInfo &p : paths) {
-        if (p.usable() && goesOnAt.isEmpty())
-            goesOnAt = QDir::toNativeSeparators(p.path);
-    }
-    const int current = tree->cachedSavePathIndex();
-    if (current >= 0 && current < paths.size() && paths.at(current).usable())
-        goesOnAt = QDir::toNativeSeparators(paths.at(current).path);
+    const int goesOn = goesOnRow();
+    const QString goesOnAt = goesOn >= 0 ? native(paths.at(goesOn).path) : QString();
+    // Moving to the data folder is told once with every drive's reason (tellDataFolder).
+    const bool toDataFolder = inDataFolder(paths, goesOn);
     bool waits = false;
     for (int i = 0; i < paths.size(); ++i) {
         const SavePathInfo &p = paths.at(i);
@@ -113,6 +184,8 @@ bool KVLocalRecordFileMng::tellRefusals()
             waits = waits || goesOnAt.isEmpty();
             qCWarning(lcRecording) << "the save folder" << where << "takes no recording:"
                                    << reason;
+            if (toDataFolder)
+                continue;
             KVRegistryNotices::showText(text);
             KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
                                               QStringLiteral("%1 (%2)").arg(where, reason));
@@ -134,6 +207,8 @@ bool KVLocalRecordFileMng::tellRefusals()
         qCWarning(lcRecording) << "the drive at" << where << "refused a write:" << reason
                                << (p.writable ? "; files are ended there"
                                               : "; it takes no files now");
+        if (toDataFolder && !p.writable)
+            continue;
         KVRegistryNotices::showText(text);
         // No one logged in acted: the drive did (and the account may change meanwhile).
         KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
@@ -235,6 +310,13 @@ void KVLocalRecordFileMng::checkCurrentPath()
 {
     KVTreeModel *tree = KVTreeModel::instance();
     const int current = tree->currentSavePathIndex();
+    // Recording in the data folder goes back to a drive as soon as one takes files.
+    const QList<SavePathInfo> listed = tree->savePaths();
+    if (current >= 0 && current < listed.size() && listed.at(current).dataFolder
+        && tree->usableDriveRow() >= 0) {
+        moveTo(nextUsablePathIndex(current));
+        return;
+    }
     if (current == -1) {
         if (!noUsableSavePath())
             return;
@@ -282,25 +364,24 @@ int KVLocalRecordFileMng::nextUsablePathIndex(int current)
 {
     KVTreeModel *tree = KVTreeModel::instance();
     const QList<SavePathInfo> paths = tree->savePaths();
-    bool usable = false;
     bool full = false;
-    for (int i = 0; i < paths.size(); ++i) {
-        const SavePathInfo &p = paths.at(i);
-        // The path in use counts by its room alone: loop overwrite goes on freeing it below.
-        usable = usable || (i != current && p.usable());
+    for (const SavePathInfo &p : paths)
         full = full || (p.flag == 0 && p.online);
-    }
-    if (!usable && full)
+    // The path in use counts by its room alone: loop overwrite goes on freeing it below. A
+    // full drive is freed before recordings go to the data folder, which takes them only when
+    // no drive does.
+    const bool driveUsable = tree->usableDriveRow(current) >= 0;
+    if (!driveUsable && full
+        && (tree->usableDataFolderRow() < 0 || overwriteAllowed()))
         deleteOldestFile();
     const QList<SavePathInfo> now = tree->savePaths();
-    // The path in use first: recording stays where it is while loop overwrite keeps it going.
-    if (current >= 0 && current < now.size() && now.at(current).usable())
+    const int drive = tree->usableDriveRow();
+    // The path in use first: recording stays where it is while loop overwrite keeps it going,
+    // unless that is the data folder and a drive takes files again.
+    if (current >= 0 && current < now.size() && now.at(current).usable()
+        && !(now.at(current).dataFolder && drive >= 0))
         return current;
-    for (int i = 0; i < now.size(); ++i) {
-        if (now.at(i).usable())
-            return i;
-    }
-    return -1;
+    return drive >= 0 ? drive : tree->usableDataFolderRow();
 }
 
 bool KVLocalRecordFileMng::deleteOldestFile()

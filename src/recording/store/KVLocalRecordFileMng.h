@@ -56,6 +56,14 @@ private:
     // Tells once each save path whose drive refused a write (toast and system-log row): where
     // recording goes on, or that it waits. True when one told that recording waits.
     bool tellRefusals();
+    // Tells once, with each chosen drive's own reason, that the data folder takes the
+    // recordings because no drive does (again when the reasons change), and once that a drive
+    // takes them again.
+    void tellDataFolder();
+    // The save path recording goes to now or next (-1: none).
+    int goesOnRow() const;
+    // Whether that is the data folder standing in for drives the operator chose.
+    static bool inDataFolder(const QList<SavePathInfo> &paths, int goesOn);
 
     // What overwrite skips: files that would not go, rows the database kept.
     KVOverwritePolicy m_overwrite;

@@ -143,7 +143,7 @@ KVSaveDriveIdentity::Verdict KVSaveDriveIdentity::judge(const KVSaveDriveIdentit
 
 bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QString &folder,
                                  KVSaveDriveIdentity *identity, bool *changed, bool learnHint,
-                                 Verdict *refusedAs)
+                                 Verdict *refusedAs, bool mayWrite)
 {
     QString found;
     qint64 foundGeneration = 0;
@@ -180,6 +180,8 @@ bool KVSaveDriveIdentity::settle(const KVSaveDriveProvider &drives, const QStrin
         return true;
     }
     // A folder that cannot be made is said by the caller's check that the folder takes files.
+    if (!mayWrite)
+        return true;
     if (!QFileInfo(folder).isDir() && !MediaFileNames::makeOwnerOnlyPath(folder))
         return true;
     if (verdict == Remark) {

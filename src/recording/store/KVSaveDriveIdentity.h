@@ -76,10 +76,12 @@ struct KVSaveDriveIdentity
     // it must be stored. False: another drive or an older copy (which, in *refusedAs), on
     // which nothing was made. With `learnHint` the file system hint of a known folder is read
     // again (once a start: a drive copied whole to another disk keeps its mark and gets another
-    // UUID).
+    // UUID). Without `mayWrite` (a folder last judged to take no files) nothing is made or
+    // marked: the mark is left at a look once the folder takes files again, not tried and
+    // refused at every look.
     static bool settle(const KVSaveDriveProvider &drives, const QString &folder,
                        KVSaveDriveIdentity *identity, bool *changed, bool learnHint = false,
-                       Verdict *refusedAs = nullptr);
+                       Verdict *refusedAs = nullptr, bool mayWrite = true);
 
     // The identities the client knows, by the drive the save path settings name. Identities
     // older versions stored with the kernel's file system id lose it (stored again without).

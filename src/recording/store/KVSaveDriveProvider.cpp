@@ -190,6 +190,62 @@ bool KVStorageDriveProvider::measure(const QString &path, qint64 *totalMB, qint6
     return true;
 }
 
+bool KVSaveDriveProvider::staysMounted(const QString &) const
+{
+    return true;
+}
+
+namespace {
+// An fstab field with its octal escapes (\040 for a space) read.
+QString fstabField(const QByteArray &field)
+{
+    QByteArray out;
+    for (int i = 0; i < field.size(); ++i) {
+        bool octal = false;
+        const int code = i + 3 < field.size() && field.at(i) == '\\'
+                             ? field.mid(i + 1, 3).toInt(&octal, 8)
+                             : 0;
+        if (octal) {
+            out += char(code);
+            i += 3;
+        } else {
+            out += field.at(i);
+        }
+    }
+    return QFile::decodeName(out);
+}
+} // namespace
+
+QStringList KVStorageDriveProvider::parseFstab(const QByteArray &text)
+{
+    QStringList points;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.simplified();
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 2)
+            continue;
+        const QString point = fstabField(fields.at(1));
+        const QList<QByteArray> options = fields.value(3).split(',');
+        if (!QDir::isAbsolutePath(point) || fields.value(2) == "swap"
+            || options.contains("noauto"))
+            continue;
+        points << withoutTrailingSlash(point);
+    }
+    return points;
+}
+
+bool KVStorageDriveProvider::staysMounted(const QString &root) const
+{
+    // The system's own table of the file systems it mounts at boot: a drive mounted by hand or
+    // by the desktop as it was plugged in is not listed there.
+    QFile fstab(QStringLiteral("/etc/fstab"));
+    if (!fstab.open(QIODevice::ReadOnly))
+        return false;
+    return parseFstab(fstab.read(1 << 20)).contains(withoutTrailingSlash(root));
+}
+
 QString KVStorageDriveProvider::fallbackFolder() const
 {
     return QDir(KVConfig::instance()->dataDir()).absoluteFilePath(QStringLiteral("localRecordFile"))

@@ -22,9 +22,14 @@ public:
     // Free bytes of the volume that holds the path, to the byte where the volume tells it: what
     // deleting one record file gave back is often less than a megabyte.
     virtual bool measureFreeBytes(const QString &path, qint64 *freeBytes) const;
-    // The record folder used when no drive qualifies: the data folder's own, so that a machine
-    // with one disk records out of the box.
+    // The data folder's own record folder: always offered, it takes the recordings while no
+    // save drive does, so that a machine with one disk records out of the box and a drive that
+    // refuses files, fills or goes away never stops recording.
     virtual QString fallbackFolder() const = 0;
+    // Whether the drive at this root is one the system mounts by itself (there to stay), not
+    // one mounted for a moment: only such a drive is taken without the operator's choice. A
+    // provider that cannot tell takes every drive it lists as such.
+    virtual bool staysMounted(const QString &root) const;
     // The file systems mounted now: each mount point with the id of its device (st_dev).
     virtual QHash<QString, quint64> mountTable() const = 0;
 
@@ -59,4 +64,9 @@ public:
     static QHash<QString, quint64> parseMountInfo(const QByteArray &text);
     // Whether a volume of this file system type and device counts as a local disk.
     static bool isLocalDisk(const QByteArray &fileSystemType, const QByteArray &device);
+    // Listed in /etc/fstab and mounted at boot (no "noauto").
+    bool staysMounted(const QString &root) const override;
+    // The mount points of the lines of an fstab mounted at boot: escapes read, swap, "none"
+    // and "noauto" lines left out, each path cleaned.
+    static QStringList parseFstab(const QByteArray &text);
 };

@@ -1,6 +1,7 @@
 #include "KVTreeModel.h"
 
 #include "RecordingLog.h"
+#include "SavePathChecks.h"
 
 #include "KVDriveWriteProbe.h"
 #include "KVFileDoor.h"
@@ -31,6 +32,8 @@
 
 #include <cerrno>
 
+using namespace SavePathChecks;
+
 namespace {
 KVTreeModel *g_tree = nullptr;
 
@@ -43,89 +46,6 @@ std::shared_ptr<KVSaveDriveProvider> &providerSlot()
 const QString kGroup = QStringLiteral("LocalRecordSaveMng");
 const QString kIndexKey = QStringLiteral("LocalRecordSaveMng/curSavePathInfoIndex");
 
-QString withSlash(const QString &path)
-{
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
-// The record folder is a folder that takes files: made again when it went missing on a drive
-// that holds it (the caller asked the mount table first). With `probe`, judged by a real write
-// (access() says writable on a drive the kernel made read-only); else the folder's presence
-// alone. The error number of a refused write in *refused (0 for a folder that is not there).
-bool folderTakesFiles(const QString &path, bool probe, int *refused)
-{
-    *refused = 0;
-    const QFileInfo info(path);
-    if (!info.exists() && !KVFileDoor::makeFolderPath(path, refused)) {
-        if (*refused == 0)
-            *refused = EIO;
-        return false;
-    }
-    if (!QFileInfo(path).isDir()) {
-        *refused = ENOTDIR;
-        return false;
-    }
-    if (!probe)
-        return true;
-    *refused = KVDriveWriteProbe::probe(path);
-    // The next file goes into today's day folder (by the UTC date files are filed by): one that
-    // takes no files (read-only on its own, another user's) stops recording as the folder would.
-    const QString day = QDir(path).filePath(
-        KVRecordClock::now().toUTC().date().toString(QStringLiteral("yyyyMMdd")));
-    if (*refused == 0 && QFileInfo(day).isDir())
-        *refused = KVDriveWriteProbe::probe(day);
-    return *refused == 0;
-}
-
-constexpr int kOtherDriveText = 4806;
-
-constexpr int kOlderCopyText = 5520;
-
-// An older copy of the known drive in its place: said once, on screen and in the log.
-void tellOlderCopy(const QString &folder)
-{
-    qCWarning(lcRecording) << "the drive at" << folder
-                           << "is an older copy of the one the client recorded on there: nothing"
-                              " is made or recorded on it and the recordings made after the copy"
-                              " are kept for the drive itself";
-    KVRegistryNotices::showText(getText(kOlderCopyText).arg(QDir::toNativeSeparators(folder)));
-    KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
-                                      QStringLiteral("%1 (%2)").arg(
-                                          QDir::toNativeSeparators(folder), getText(5519)));
-}
-
-// Another drive where a known one was: said once, on screen and in the log.
-void tellOtherDrive(const QString &folder, bool olderCopy = false)
-{
-    if (olderCopy) {
-        tellOlderCopy(folder);
-        return;
-    }
-    qCWarning(lcRecording) << "the drive at" << folder
-                           << "is not the one the client recorded on there: nothing is made or"
-                              " recorded on it and the recordings of that drive are kept";
-    KVRegistryNotices::showText(getText(kOtherDriveText).arg(QDir::toNativeSeparators(folder)));
-    // No one logged in acted: the drive did.
-    KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::SaveDriveRefused), false,
-                                      QStringLiteral("%1 (%2)").arg(
-                                          QDir::toNativeSeparators(folder), getText(5515)));
-}
-
-// Without writing anything: another drive carries its own mark where the known one was.
-bool otherDriveThere(const QString &folder, const KVSaveDriveIdentity &identity)
-{
-    if (!identity.known())
-        return false;
-    const QString found = KVSaveDriveIdentity::readMark(folder);
-    return !found.isEmpty() && found != identity.mark;
-}
-
-void applyMeasure(SavePathInfo &info, qint64 totalMB, qint64 freeMB)
-{
-    info.totalMB = totalMB;
-    info.freeMB = freeMB;
-    info.usableMB = freeMB > KVTreeModel::kReserveMB ? freeMB - KVTreeModel::kReserveMB : 0;
-}
 } // namespace
 
 KVTreeModel *KVTreeModel::instance()
@@ -234,141 +154,6 @@ void KVTreeModel::scanSaveDrives()
     remeasureAll();
 }
 
-void KVTreeModel::firstScan()
-{
-    const std::shared_ptr<KVSaveDriveProvider> drives = driveProvider();
-    const QString system = QDir::cleanPath(drives->systemRoot());
-    QVector<SavePathInfo> found;
-    QHash<QString, qint64> probed;
-    const QHash<QString, KVSaveDriveIdentity> known = KVSaveDriveIdentity::loadKnown();
-    const QSet<QString> excluded = excludedDrives();
-    QStringList others;
-    const auto take = [&](const QString &folder, const QString &drive, const QString &mountRoot) {
-        // The folder is made only on the drive itself, never on the disk below its mount point,
-        // and only on the drive the client knew there (or on any while it knew none).
-        if (!drives->isOnDrive(folder, mountRoot)) {
-            // The drive is there, but another file system is mounted over its save folder: kept
-            // as a path that takes nothing, so that it is told and its figures are of that one.
-            if (!drives->mountTable().contains(QDir::cleanPath(mountRoot))
-                || !QFileInfo(folder).isDir())
-                return;
-            SavePathInfo info;
-            info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
-            info.drive = drive;
-            info.mountRoot = mountRoot;
-            info.identity = known.value(drive);
-            info.online = false;
-            info.mountedOver = true;
-            info.flag = excluded.contains(drive) ? 2 : 1;
-            qint64 total = 0;
-            qint64 free = 0;
-            if (drives->measure(info.path, &total, &free))
-                applyMeasure(info, total, free);
-            found.append(info);
-            return;
-        }
-        KVSaveDriveIdentity identity = known.value(drive);
-        if (excluded.contains(drive)) {
-            // The operator excluded it: looked at, never written to (no folder, mark or probe).
-            SavePathInfo info;
-            info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
-            info.drive = drive;
-            info.mountRoot = mountRoot;
-            info.identity = identity;
-            info.flag = 2;
-            info.otherDrive = otherDriveThere(info.path, identity);
-            info.online = !info.otherDrive;
-            info.writable = QFileInfo(info.path).isDir();
-            qint64 total = 0;
-            qint64 free = 0;
-            if (drives->measure(QFileInfo(info.path).isDir() ? info.path : mountRoot, &total,
-                                &free))
-                applyMeasure(info, total, free);
-            found.append(info);
-            return;
-        }
-        bool changed = false;
-        KVSaveDriveIdentity::Verdict refusedAs = KVSaveDriveIdentity::Same;
-        if (!KVSaveDriveIdentity::settle(*drives, folder, &identity, &changed, true,
-                                         &refusedAs)) {
-            SavePathInfo info;
-            info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
-            info.drive = drive;
-            info.mountRoot = mountRoot;
-            info.identity = identity;
-            info.online = false;
-            info.otherDrive = true;
-            info.olderCopy = refusedAs == KVSaveDriveIdentity::OlderCopy;
-            found.append(info);
-            others << info.path;
-            return;
-        }
-        if (changed)
-            KVSaveDriveIdentity::storeKnown(drive, identity);
-        // A folder the door refuses to make (another user's folder above it, say) is kept with
-        // its reason: told as any drive that takes no files, never dropped without a word.
-        int refused = 0;
-        const bool made = KVFileDoor::makeFolderPath(folder, &refused);
-        qint64 total = 0;
-        qint64 free = 0;
-        if (!drives->measure(made ? folder : mountRoot, &total, &free))
-            return;
-        SavePathInfo info;
-        info.path = withSlash(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
-        info.drive = drive;
-        info.mountRoot = mountRoot;
-        info.identity = identity;
-        applyMeasure(info, total, free);
-        info.flag = free > kReserveMB ? 1 : 0;
-        // A drive the kernel made read-only says rw in the mount table: a real write tells.
-        int error = refused;
-        info.writable = made && folderTakesFiles(info.path, true, &error);
-        info.refusal = info.writable ? 0 : (error != 0 ? error : EIO);
-        probed.insert(info.path, KVRecordClock::elapsedMs());
-        found.append(info);
-    };
-    for (const QString &root : drives->driveRoots()) {
-        const QString clean = QDir::cleanPath(root);
-        if (clean.isEmpty() || !QDir::isAbsolutePath(clean) || clean == system)
-            continue;
-        take(withSlash(clean) + QStringLiteral("localRecordFile/"), clean, clean);
-    }
-    // Another drive in a known one's place is as good as away: the data folder is used when
-    // nothing else is.
-    const bool none = std::none_of(found.cbegin(), found.cend(),
-                                   [](const SavePathInfo &info) { return info.online; });
-    if (none) {
-        const QString fallback = drives->fallbackFolder();
-        if (QDir::isAbsolutePath(fallback))
-            take(withSlash(QDir::cleanPath(fallback)), QDir::cleanPath(fallback),
-                 drives->mountRootOf(fallback));
-    }
-    {
-        QMutexLocker lock(&KVRecordStoreLock::mutex());
-        m_savePathInfos = found;
-        m_probedAt = probed;
-    }
-    for (const SavePathInfo &info : std::as_const(found)) {
-        if (others.contains(info.path))
-            tellOtherDrive(info.path, info.olderCopy);
-    }
-}
-
-QSet<QString> KVTreeModel::excludedDrives()
-{
-    QSet<QString> drives;
-    UserSettingsLocker locker;
-    SettingsFile *s = getUserSettings();
-    const int n = s->beginReadArray(kGroup);
-    for (int i = 0; i < n; ++i) {
-        s->setArrayIndex(i);
-        if (s->value(QStringLiteral("flag"), 0).toInt() == 2)
-            drives.insert(s->value(QStringLiteral("Filepath")).toString());
-    }
-    s->endArray();
-    return drives;
-}
-
 void KVTreeModel::loadSavePathSettings()
 {
     QList<QPair<QString, int>> saved;
@@ -387,10 +172,12 @@ void KVTreeModel::loadSavePathSettings()
     }
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     if (saved.isEmpty()) {
-        // Nothing chosen yet: every drive found may be used, a full one too (the policy
-        // measures the one in use).
-        for (SavePathInfo &info : m_savePathInfos)
-            info.flag = 1;
+        // Nothing chosen yet: every drive taken may be used, a full one too (the policy
+        // measures the one in use); one the system does not mount by itself stays offered.
+        for (SavePathInfo &info : m_savePathInfos) {
+            if (info.flag != 2)
+                info.flag = 1;
+        }
         m_curSavePathInfoIndex = -1;
         return;
     }
@@ -501,11 +288,31 @@ int KVTreeModel::currentSavePathIndex()
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     if (m_curSavePathInfoIndex != -1)
         return m_curSavePathInfoIndex;
+    // A drive first; the data folder while none takes files.
+    int i = usableDriveRow();
+    if (i < 0)
+        i = usableDataFolderRow();
+    m_curSavePathInfoIndex = i;
+    return i;
+}
+
+int KVTreeModel::usableDriveRow(int except) const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
     for (int i = 0; i < m_savePathInfos.size(); ++i) {
-        if (m_savePathInfos.at(i).usable()) {
-            m_curSavePathInfoIndex = i;
+        const SavePathInfo &info = m_savePathInfos.at(i);
+        if (i != except && !info.dataFolder && info.usable())
             return i;
-        }
+    }
+    return -1;
+}
+
+int KVTreeModel::usableDataFolderRow() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    for (int i = 0; i < m_savePathInfos.size(); ++i) {
+        if (m_savePathInfos.at(i).dataFolder && m_savePathInfos.at(i).usable())
+            return i;
     }
     return -1;
 }
@@ -620,6 +427,7 @@ void KVTreeModel::setCachedSavePathIndex(int index)
 bool KVTreeModel::refreshOnline(int row)
 {
     bool excluded = false;
+    bool takesFiles = true;
     QString path;
     QString mountRoot;
     QString drive;
@@ -633,6 +441,7 @@ bool KVTreeModel::refreshOnline(int row)
         drive = m_savePathInfos.at(row).drive;
         identity = m_savePathInfos.at(row).identity;
         excluded = m_savePathInfos.at(row).flag == 2;
+        takesFiles = m_savePathInfos.at(row).writable;
     }
     const std::shared_ptr<KVSaveDriveProvider> drives = driveProvider();
     bool online = drives->isOnDrive(path, mountRoot);
@@ -648,7 +457,7 @@ bool KVTreeModel::refreshOnline(int row)
         online = !other;
     } else if (online) {
         other = !KVSaveDriveIdentity::settle(*drives, path, &identity, &changed, false,
-                                             &refusedAs);
+                                             &refusedAs, takesFiles);
         online = !other;
     }
     if (changed)
@@ -795,6 +604,7 @@ bool KVTreeModel::remeasure(int row, qint64 *freeMB)
 void KVTreeModel::remeasureAll()
 {
     countStartedFiles();
+    takeNewDrives();
     const int n = savePathCount();
     for (int i = 0; i < n; ++i)
         remeasure(i);
@@ -892,6 +702,18 @@ void KVTreeModel::setOutageTold(bool told)
 {
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     m_outageTold = told;
+}
+
+QString KVTreeModel::dataFolderTold() const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return m_dataFolderTold;
+}
+
+void KVTreeModel::setDataFolderTold(const QString &told)
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    m_dataFolderTold = told;
 }
 
 // ---------------------------------------------------------------- record files by channel

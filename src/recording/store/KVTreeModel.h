@@ -39,6 +39,9 @@ struct SavePathInfo
     // mounted in its place the path is not online and nothing is made or recorded there.
     KVSaveDriveIdentity identity;
     bool otherDrive = false;
+    // The data folder's own record folder: always listed, it takes the recordings only while
+    // no drive does, and gives them back to a drive that takes files again.
+    bool dataFolder = false;
     // Its drive is mounted, but another file system is mounted over the save folder itself.
     bool mountedOver = false;
     // The other drive is an older copy of the known one (its mark, fewer files started).
@@ -195,6 +198,15 @@ public:
     // The operator was told that no save path can be used (told again only after one could).
     bool outageTold() const;
     void setOutageTold(bool told);
+    // The drives' causes last told with the data folder taking the recordings ("" none).
+    QString dataFolderTold() const;
+    void setDataFolderTold(const QString &told);
+    // The row recording goes to while the drives take no files: the data folder's when it is
+    // usable, else -1.
+    int usableDataFolderRow() const;
+    // The first usable save path that is a drive (not the data folder), other than `except`;
+    // -1 when none.
+    int usableDriveRow(int except = -1) const;
     bool measureFree(int row, qint64 *freeMB);
     // Asks the mount table whether the path's drive holds its folder and whether that drive is
     // the one the client knew there, and keeps the answer. The operator is told once each time
@@ -278,8 +290,14 @@ private:
     void firstScan();
     // Counts up the generation of every drive a record file was started on since the last call.
     void countStartedFiles();
-    // The drives the saved choices exclude: the first scan leaves them untouched.
-    static QSet<QString> excludedDrives();
+    // The saved choices: each drive's flag by what the settings remember it by.
+    static QHash<QString, int> savedFlags();
+    // Whether a drive found at this root is excluded: by the operator's saved choice, or,
+    // never chosen, because the system does not mount it by itself. Nothing is written there.
+    static bool excludedWhenFound(const QString &root, const QHash<QString, int> &saved);
+    // Drives mounted since the last look (at most every kProbeMs): each appended as a save path,
+    // taken as the first scan would have.
+    void takeNewDrives();
     void freeSlotList(LocalFileSlot &slot);
     void clearTree();
     void addRecordFileToTree(const KVLocalRecordFileInfo *file);
@@ -299,6 +317,13 @@ private:
     QVector<SavePathInfo> m_savePathInfos;
     int m_curSavePathInfoIndex = -1;
     bool m_outageTold = false;
+    // Monotonic milliseconds of the last look for drives mounted since, and the drive roots
+    // mounted then that could not be taken (tried again once they were away).
+    qint64 m_drivesLookedAt = 0;
+    QSet<QString> m_drivesNotTaken;
+    // What the operator was last told of the data folder taking the recordings (each drive's
+    // cause of wait), empty while a drive takes them.
+    QString m_dataFolderTold;
     // Monotonic milliseconds of each save path's last real write judgement.
     QHash<QString, qint64> m_probedAt;
     bool m_localPlaybackOpen = false;

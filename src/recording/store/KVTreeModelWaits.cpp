@@ -1,9 +1,13 @@
 #include "KVTreeModel.h"
 
+#include "RecordingLog.h"
+
 #include "KVDriveWriteProbe.h"
 #include "KVRecordStoreLock.h"
 #include "LanguageTable.h"
+#include "UserSettings.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QMutexLocker>
 #include <QTableWidget>
@@ -108,6 +112,7 @@ void KVTreeModel::countStartedFiles()
             paths << m_savePathInfos.at(i);
         }
     }
+    bool counted = false;
     for (int k = 0; k < rows.size(); ++k) {
         SavePathInfo info = paths.at(k);
         // First on the drive, then in the settings: a drive ahead of the settings is learnt
@@ -115,12 +120,19 @@ void KVTreeModel::countStartedFiles()
         if (!info.online || info.otherDrive
             || !KVSaveDriveIdentity::advance(info.path, &info.identity))
             continue;
-        // Written with the settings' next write, not one more write a file: the drive counts
-        // it already, and a count the settings lack is learnt from the drive itself.
         KVSaveDriveIdentity::storeKnown(info.drive, info.identity, nullptr, false);
+        counted = true;
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         if (rows.at(k) < m_savePathInfos.size()
             && m_savePathInfos.at(rows.at(k)).identity.mark == info.identity.mark)
             m_savePathInfos[rows.at(k)].identity.generation = info.identity.generation;
     }
+    // Written now, one write for every file started since the last tick (files start together
+    // at the length's end): a count the drive alone held when the client was killed would be
+    // learnt back from whatever drive stands there next, and a copy of the drive made before
+    // those files would pass for the drive itself, hiding their rows without a word.
+    QString why;
+    if (counted && !syncUserSettings(&why))
+        qCWarning(lcRecording) << "the count of record files started on the save drives is"
+                               << "kept for the settings' next write:" << why;
 }
