@@ -4,7 +4,8 @@
 // (/proc/thread-self/schedstat: the time it ran on a core and the time it waited for one); the
 // rest of the stop it slept (a lock, a read from a drive). A timer due every millisecond reads
 // the counters at each turn of the event loop; the stop between two turns with the longest
-// wall time is kept with its split. On a kernel without the file the split stays zero.
+// wall time is kept with its split, and the stop in which the thread ran longest. On a kernel
+// without the file the split stays zero.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +35,7 @@ public:
     void start()
     {
         m_longest = Stop();
+        m_mostRan = Stop();
         m_file.setFileName(QStringLiteral("/proc/thread-self/schedstat"));
         m_supported = m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         read(&m_ranNs, &m_waitedNs);
@@ -48,6 +50,8 @@ public:
         return m_longest;
     }
     bool supported() const { return m_supported; }
+    // After stop(): the stop in which the thread ran longest.
+    Stop mostRan() const { return m_mostRan; }
 
 private:
     void read(qint64 *ranNs, qint64 *waitedNs)
@@ -66,11 +70,14 @@ private:
         qint64 ranNs = 0;
         qint64 waitedNs = 0;
         read(&ranNs, &waitedNs);
-        if (wallNs / 1e6 > m_longest.wallMs) {
-            m_longest.wallMs = wallNs / 1e6;
-            m_longest.ranMs = (ranNs - m_ranNs) / 1e6;
-            m_longest.waitedMs = (waitedNs - m_waitedNs) / 1e6;
-        }
+        Stop now;
+        now.wallMs = wallNs / 1e6;
+        now.ranMs = (ranNs - m_ranNs) / 1e6;
+        now.waitedMs = (waitedNs - m_waitedNs) / 1e6;
+        if (now.wallMs > m_longest.wallMs)
+            m_longest = now;
+        if (now.ranMs > m_mostRan.ranMs)
+            m_mostRan = now;
         m_ranNs = ranNs;
         m_waitedNs = waitedNs;
     }
@@ -82,4 +89,5 @@ private:
     qint64 m_ranNs = 0;
     qint64 m_waitedNs = 0;
     Stop m_longest;
+    Stop m_mostRan;
 };

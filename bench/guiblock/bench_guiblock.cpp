@@ -388,6 +388,11 @@ int localDayList()
                            BenchFigure::Kind::Other, 1);
         BenchFigure::print(stop + QStringLiteral("slept"), split.sleptMs(), "ms",
                            BenchFigure::Kind::Other, 1);
+        const ThreadTimesWatch::Stop ran = times.mostRan();
+        BenchFigure::print(QStringLiteral("local playback day list, 1 GB without an index, the "
+                                          "window stop it ran longest in (%1 ms), ran")
+                               .arg(ran.wallMs, 0, 'f', 1),
+                           ran.ranMs, "ms", BenchFigure::Kind::Other, 1);
     }
     BenchFigure::print(QStringLiteral("local playback day list, 1 GB without an index, until it "
                                       "plays"), seconds, "s", BenchFigure::Kind::Other, 2);
