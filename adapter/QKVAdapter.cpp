@@ -249,6 +249,17 @@ QPlayHandle QKVAdapterStartLocalFileListPlay(int reserved, const PlayWindowRecor
     return fleet()->startLocalFileListPlay(window, list);
 }
 
+void* QKVAdapterOpenLocalFileList(const LocalFileListRecord* list)
+{
+    return fleet()->openLocalFileList(list);
+}
+
+QPlayHandle QKVAdapterStartOpenedLocalFileListPlay(const PlayWindowRecord* window,
+                                                   LocalFileListRecord* list, void* opened)
+{
+    return fleet()->startLocalFileListPlay(window, list, opened);
+}
+
 int QKVAdapterGetPlayTimeRange(void* handle, quint32 port, qint64* start, qint64* end)
 {
     return fleet()->playTimeRange(handle, port, start, end);

@@ -13,3 +13,14 @@ void QKVAdapterCloseLocalPlayFile(void* opened);
 // opened for another file: the start opens the file itself).
 QPlayHandle QKVAdapterStartOpenedLocalPlay(int kind, const PlayWindowRecord* window,
                                            LocalPlayFileRecord* file, void* opened);
+
+// The files of a local play list opened ahead of its play, off the window's thread: each file's
+// head (the format probe and what it decodes) and, for an entry without an end, the whole of a
+// file without an index. Null when no file of the list plays. The entries are copied. The start
+// takes the opened list over, whatever it answers; one never started is given back with
+// QKVAdapterCloseLocalPlayFile.
+void* QKVAdapterOpenLocalFileList(const LocalFileListRecord* list);
+// QKVAdapterStartLocalFileListPlay over the list `opened` holds (null: the start opens the
+// files itself, on the caller's thread).
+QPlayHandle QKVAdapterStartOpenedLocalFileListPlay(const PlayWindowRecord* window,
+                                                   LocalFileListRecord* list, void* opened);

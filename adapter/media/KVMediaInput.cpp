@@ -2,6 +2,7 @@
 
 #include "KVFileDoor.h"
 #include "KVReadDoor.h"
+#include "KVWindowThread.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -10,6 +11,10 @@ extern "C" {
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
 
 #include <cerrno>
 #include <cstring>
@@ -21,7 +26,59 @@ constexpr int kIoBufferBytes = 64 * 1024;
 // What libavformat looks at to find the streams: a record file has its video from the start.
 constexpr int64_t kProbeBytes = 4 * 1024 * 1024;
 constexpr int64_t kAnalyzeUs = 5 * 1000 * 1000;
+
+std::atomic<qint64> g_bytesRead{0};
+
+// Where the data of the files read through lately ends; a few dozen are plenty for the files
+// one look hands to one play.
+constexpr int kKnownEnds = 64;
 } // namespace
+
+namespace {
+struct KnownEnds
+{
+    QMutex mutex;
+    QList<QPair<KVMediaInput::Identity, qint64>> ends;
+};
+
+KnownEnds* knownEnds()
+{
+    static KnownEnds kept;
+    return &kept;
+}
+} // namespace
+
+qint64 KVMediaInput::knownDataEnd(const Identity& file)
+{
+    KnownEnds* known = knownEnds();
+    QMutexLocker lock(&known->mutex);
+    for (const auto& e : std::as_const(known->ends)) {
+        if (e.first == file)
+            return e.second;
+    }
+    return -1;
+}
+
+void KVMediaInput::noteDataEnd(qint64 bytes)
+{
+    if (m_fd < 0 || bytes <= 0 || bytes >= m_size)
+        return;
+    m_readEnd = bytes;
+    KnownEnds* known = knownEnds();
+    QMutexLocker lock(&known->mutex);
+    for (qsizetype k = 0; k < known->ends.size(); ++k) {
+        if (known->ends.at(k).first == m_identity)
+            known->ends.removeAt(k--);
+    }
+    known->ends.append({m_identity, bytes});
+    while (known->ends.size() > kKnownEnds)
+        known->ends.removeFirst();
+}
+
+qint64 KVMediaInput::bytesReadInProcess()
+{
+    return g_bytesRead.load(std::memory_order_relaxed);
+}
 
 KVMediaInput::~KVMediaInput()
 {
@@ -52,6 +109,12 @@ int KVMediaInput::readBytes(void* opaque, unsigned char* data, int size)
             return AVERROR_INVALIDDATA;
         size = int(qMin<qint64>(size, self->m_budget));
     }
+    if (self->m_readEnd >= 0) {
+        const off_t at = ::lseek(self->m_fd, 0, SEEK_CUR);
+        if (at < 0 || at >= self->m_readEnd)
+            return AVERROR_EOF;
+        size = int(qMin<qint64>(size, self->m_readEnd - at));
+    }
     ssize_t n;
     do {
         n = ::read(self->m_fd, data, size_t(size));
@@ -60,6 +123,8 @@ int KVMediaInput::readBytes(void* opaque, unsigned char* data, int size)
         return AVERROR(errno);
     if (n == 0)
         return AVERROR_EOF;
+    g_bytesRead.fetch_add(n, std::memory_order_relaxed);
+    self->m_bytesRead += n;
     if (self->m_budget >= 0)
         self->m_budget -= n;
     if (self->m_watch && !self->m_watch(qint64(::lseek(self->m_fd, 0, SEEK_CUR)), self->m_size))
@@ -73,7 +138,9 @@ int64_t KVMediaInput::seekTo(void* opaque, int64_t offset, int whence)
     if (whence & AVSEEK_SIZE) {
         // A record file still being written grows: its size now, as the file protocol tells.
         struct stat st;
-        return ::fstat(self->m_fd, &st) == 0 ? int64_t(st.st_size) : int64_t(self->m_size);
+        const int64_t size = ::fstat(self->m_fd, &st) == 0 ? int64_t(st.st_size)
+                                                           : int64_t(self->m_size);
+        return self->m_readEnd >= 0 ? qMin<int64_t>(size, self->m_readEnd) : size;
     }
     const off_t at = ::lseek(self->m_fd, off_t(offset), whence & ~AVSEEK_FORCE);
     return at < 0 ? AVERROR(errno) : int64_t(at);
@@ -88,6 +155,9 @@ int KVMediaInput::interrupted(void* opaque)
 KVMediaInput::Refusal KVMediaInput::open(const QString& path, qint64 maxBytes,
                                          const std::atomic_bool* cancel)
 {
+    // The container's probe and the search for its streams read and decode as much as the
+    // file holds up to the open's budget.
+    KVWindowThread::offWindowThread("KVMediaInput::open");
     close();
     // Without waiting: a FIFO's open would hold the caller until a writer came.
     int why = 0;
@@ -100,6 +170,13 @@ KVMediaInput::Refusal KVMediaInput::open(const QString& path, qint64 maxBytes,
         return Refusal::TooLarge;
     }
     m_size = size;
+    m_bytesRead = 0;
+    struct stat st;
+    if (::fstat(m_fd, &st) == 0) {
+        m_identity = {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                      qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        m_readEnd = knownDataEnd(m_identity);
+    }
     QByteArray head(16, '\0');
     const ssize_t got = ::pread(m_fd, head.data(), size_t(head.size()), 0);
     head.truncate(got > 0 ? int(got) : 0);
@@ -152,6 +229,8 @@ void KVMediaInput::close()
         ::close(m_fd);
     m_fd = -1;
     m_size = 0;
+    m_identity = Identity();
+    m_readEnd = -1;
     m_budget = -1;
     m_cancel = nullptr;
 }

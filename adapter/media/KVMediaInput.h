@@ -51,14 +51,45 @@ public:
     }
     // The container a file's first bytes announce: "matroska", "avi", "h264"; null for none.
     static const char* containerOf(const QByteArray& head);
+    // The bytes every input of the process has read from its files so far: how often a file
+    // was read, seen from outside the reader (tests, benchmarks).
+    static qint64 bytesReadInProcess();
+    // The bytes this input has read since its open began.
+    qint64 bytesRead() const { return m_bytesRead; }
+
+    // A reader that went through the whole open file found its last whole unit to end at
+    // `bytes`: what follows (the rest of a write cut off by a crash, a hole of gigabytes) holds
+    // nothing that plays. This input, and every later open of the same file as long as it is
+    // unchanged (its device, inode, size and modification time), reads no further, so that a
+    // file without an index is read through once, by the look that finds its end, and not
+    // again by the play that starts from what the look found.
+    void noteDataEnd(qint64 bytes);
+    // A file as noteDataEnd() knows it again.
+    struct Identity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const Identity& o) const
+        {
+            return device == o.device && inode == o.inode && size == o.size
+                   && modifiedNs == o.modifiedNs;
+        }
+    };
 
 private:
     static int readBytes(void* opaque, unsigned char* data, int size);
     static int64_t seekTo(void* opaque, int64_t offset, int whence);
     static int interrupted(void* opaque);
 
+    static qint64 knownDataEnd(const Identity& file);
+
     int m_fd = -1;
     qint64 m_size = 0;
+    Identity m_identity;
+    qint64 m_readEnd = -1; // no read goes past it; -1 for the file's end
+    qint64 m_bytesRead = 0;
     qint64 m_budget = -1; // bytes the open may still read; -1 once it is over
     const std::atomic_bool* m_cancel = nullptr;
     std::function<bool(qint64, qint64)> m_watch;

@@ -311,7 +311,10 @@ public:
     void* startLocalPlay(int kind, const PlayWindowRecord* window, LocalPlayFileRecord* file,
                          void* opened = nullptr);
     int stopLocalPlay(void* handle);
-    void* startLocalFileListPlay(const PlayWindowRecord* window, LocalFileListRecord* list);
+    // `opened` (openLocalFileList) is taken over whatever comes of the start.
+    void* startLocalFileListPlay(const PlayWindowRecord* window, LocalFileListRecord* list,
+                                 void* opened = nullptr);
+    void* openLocalFileList(const LocalFileListRecord* list);
     int playTimeRange(void* handle, quint32 port, qint64* start, qint64* end);
     int setPlayTimePos(void* handle, quint32 id, qint64 us, const char* operation);
     int setPlayMode(void* handle, quint32 id, int mode, int selector, void* window, int extra);

@@ -315,23 +315,55 @@ int KVSimFleet::stopLocalPlay(void* handle)
     return result;
 }
 
-void* KVSimFleet::startLocalFileListPlay(const PlayWindowRecord* window, LocalFileListRecord* list)
+namespace {
+// The list's entries copied: the caller frees them right after its call.
+QVector<KVFileListSource::Entry> entriesOf(const LocalFileListRecord* list)
 {
-    if (!window || !list || !list->entries || list->count == 0 || list->count > 100000) {
-        journalCall("StartLocalFileListPlay", QStringLiteral("bad request"), 0);
-        return nullptr;
-    }
-    // The caller frees the entries right after the call: they are copied now.
     QVector<KVFileListSource::Entry> entries;
     for (quint32 k = 0; k < list->count; ++k) {
         const FileListEntry& e = list->entries[k];
         entries.append({pathField(e.path, sizeof e.path), qMax<qint64>(0, e.start),
                         qMax<qint64>(0, e.end)});
     }
-    const QString args = QStringLiteral("files %1 option %2 group %3 window %4")
-                             .arg(list->count).arg(window->option).arg(window->groupId)
-                             .arg(window->windowIndex);
-    std::unique_ptr<KVFileListSource> source = KVFileListSource::make(entries);
+    return entries;
+}
+
+bool listFits(const LocalFileListRecord* list)
+{
+    return list && list->entries && list->count > 0 && list->count <= 100000;
+}
+} // namespace
+
+void* KVSimFleet::openLocalFileList(const LocalFileListRecord* list)
+{
+    // Opened ahead of its play so that the window waits on no read of the files.
+    KVWindowThread::offWindowThread("KVSimFleet::openLocalFileList");
+    std::unique_ptr<KVFileListSource> source;
+    if (listFits(list))
+        source = KVFileListSource::make(entriesOf(list));
+    void* opened = source.release();
+    journalCall("OpenLocalFileList",
+                QStringLiteral("files %1 %2").arg(list ? list->count : 0).arg(hexOf(opened)),
+                opened ? 1 : 0);
+    return opened;
+}
+
+void* KVSimFleet::startLocalFileListPlay(const PlayWindowRecord* window, LocalFileListRecord* list,
+                                         void* opened)
+{
+    // Taken over whatever comes of the start.
+    std::unique_ptr<KVFileListSource> ready(static_cast<KVFileListSource*>(opened));
+    if (!window || !listFits(list)) {
+        journalCall("StartLocalFileListPlay", QStringLiteral("bad request"), 0);
+        return nullptr;
+    }
+    QString args = QStringLiteral("files %1 option %2 group %3 window %4")
+                       .arg(list->count).arg(window->option).arg(window->groupId)
+                       .arg(window->windowIndex);
+    if (ready)
+        args += QStringLiteral(" opened");
+    std::unique_ptr<KVFileListSource> source =
+        ready ? std::move(ready) : KVFileListSource::make(entriesOf(list));
     Group* group = nullptr;
     if (source && window->option == optionMember) {
         QMutexLocker lock(&m_mutex);

@@ -1,9 +1,10 @@
 // The client's memory while its devices keep dropping off the network and coming back: the
 // whole client started as a user starts it, the default fleet's eleven devices registered, a
 // grid of 16 live cells, 11 channels recording, and every device dropping every 30 to 60 s for
-// 3 to 15 s (the default fleet's own alarms and notices on top). Resident memory is sampled every
-// few seconds; the figures are the memory at the start and the end of the run's second half and
-// the slope over that half, which should be flat once the first minutes are over. A timer on the
+// 3 to 15 s (the default fleet's own alarms and notices on top). Resident memory and the heap are
+// sampled every second on a thread of the benchmark's own (HeapSampler); the figures are the
+// memory at the start and the end of the run's second half and the slope over that half, which
+// should be flat once the first minutes are over. A timer on the
 // window's thread, due every 2 ms, notes each gap between its runs over the whole run: the
 // longest time the window's thread did not turn over, and the 99th percentile of the gaps.
 // VEXA_BENCH_CHURN_MINUTES sets the length of the run (default 4); VEXA_BENCH_CHURN_STALLS names a
@@ -27,6 +28,8 @@
 #include "Model_ServiceLocator.h"
 #include "SqlConnection.h"
 #include "StartupHeap.h"
+#include "HeapSampler.h"
+#include "KVWindowThread.h"
 #include "StallSampler.h"
 #include "Widget_Account_NewPassword.h"
 #include "Widget_MainView.h"
@@ -341,17 +344,32 @@ int main(int argc, char **argv)
     }
     fleet->setScripts(script);
 
-    QList<QPair<double, double>> samples;
-    QList<QPair<double, double>> heap;
-    QList<QByteArray> details;
+    struct Sample
+    {
+        double minute = 0;
+        double residentMb = 0;
+        double heapMb = 0;
+        QByteArray detail;
+    };
     const bool printSamples = qEnvironmentVariableIsSet("VEXA_BENCH_CHURN_SAMPLES");
     const qint64 runMs = qint64(minutes) * 60000;
-    // Made once: the run's own records do not grow the heap it measures.
-    const qsizetype sampleCount = runMs / kSampleMs + 16;
-    samples.reserve(sampleCount);
-    heap.reserve(sampleCount);
-    if (printSamples)
-        details.reserve(sampleCount);
+    const qint64 start = clock.elapsed();
+    int journalled = 0;
+    HeapSampler<Sample> sampler(kSampleMs, [&] {
+        KVWindowThread::offWindowThread(HeapSampler<Sample>::ruleName());
+        // The simulated devices journal every call and event they see (up to 20,000 of each, a
+        // few megabytes, for the tests that read them): theirs, not the client's, so they are
+        // emptied before each sample.
+        journalled += int(fleet->journal().size());
+        fleet->clearJournal();
+        Sample s;
+        s.minute = (clock.elapsed() - start) / 60000.0;
+        s.residentMb = BenchResident::megabytes();
+        s.heapMb = heapMegabytes();
+        if (printSamples)
+            s.detail = memoryDetail();
+        return s;
+    });
     // The gaps between the window's timer runs, made room for once.
     std::vector<qint64> gapsNs;
     gapsNs.reserve(size_t(runMs) + 1024);
@@ -368,29 +386,25 @@ int main(int argc, char **argv)
     const QByteArray stallFile = qgetenv("VEXA_BENCH_CHURN_STALLS");
     if (!stallFile.isEmpty())
         StallSampler::start();
+    KVWindowThread::takeBreaches();
+    sampler.start(size_t(runMs / kSampleMs + 16));
     sinceTurn.start();
     turn.start();
-    const qint64 start = clock.elapsed();
-    qint64 nextSample = start;
-    int journalled = 0;
     while (clock.elapsed() - start <= runMs) {
-        if (clock.elapsed() >= nextSample) {
-            // The simulated devices journal every call and event they see (up to 20,000 of
-            // each, a few megabytes, for the tests that read them): theirs, not the client's,
-            // so they are emptied before each sample.
-            journalled += int(fleet->journal().size());
-            fleet->clearJournal();
-            samples.append({(clock.elapsed() - start) / 60000.0, BenchResident::megabytes()});
-            heap.append({samples.last().first, heapMegabytes()});
-            if (printSamples)
-                details.append(memoryDetail());
-            nextSample += kSampleMs;
-        }
         if (QWidget *modal = QApplication::activeModalWidget())
             modal->close();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     turn.stop();
+    const std::vector<Sample> taken = sampler.stop();
+    if (HeapSampler<Sample>::sampledOnWindowThread(KVWindowThread::takeBreaches()))
+        BenchFigure::fail("the memory was sampled on the window's thread");
+    QList<QPair<double, double>> samples;
+    QList<QPair<double, double>> heap;
+    for (const Sample &s : taken) {
+        samples.append({s.minute, s.residentMb});
+        heap.append({s.minute, s.heapMb});
+    }
     if (!stallFile.isEmpty() && !StallSampler::stopAndWrite(stallFile.constData()))
         BenchFigure::fail("the stops' samples could not be written");
     if (gapsNs.size() < 100)
@@ -447,7 +461,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, // note, not a check
                          "sample %.2f min %.1f MB resident %.1f MB heap %s\n",
                          samples.at(i).first, samples.at(i).second, heap.at(i).second,
-                         details.value(i).constData());
+                         taken.at(size_t(i)).detail.constData());
     }
 
     QTimer::singleShot(0, [&startup] { startup.requestTermination(); });

@@ -41,6 +41,7 @@
 #include "LogLinesModel.h"
 #include "LogLinesView.h"
 #include "RecordFileWriter.h"
+#include "ThreadTimesWatch.h"
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenVideo.h"
 #include "Widget_Wizard_ImportGroup.h"
@@ -359,11 +360,14 @@ int localDayList()
         BenchFigure::fail("could not write the record file");
     widget_local_playback page;
     Watch watch(&page, QSize(1280, 800));
+    ThreadTimesWatch times;
+    times.start();
     fixture.drop(page);
     Widget_local_Playback_Video *window = page.windowAt(0);
     loopUntil([window] { return window->playId() != 0; });
     const double seconds = watch.seconds();
     const double longest = watch.block.stop();
+    const ThreadTimesWatch::Stop split = times.stop();
     const QList<LocalFileSpan *> *spans =
         KVLocalPlaybackStore::current()->fileSpansOfWindow(0);
     const qint64 listed = spans && spans->size() == 1
@@ -374,6 +378,22 @@ int localDayList()
                           listed);
     BenchFigure::waitMs(QStringLiteral("longest window stop, local playback day list, 1 GB "
                                        "without an index"), longest);
+    if (times.supported()) {
+        const QString stop = QStringLiteral("local playback day list, 1 GB without an index, "
+                                            "longest window stop (%1 ms): ")
+                                 .arg(split.wallMs, 0, 'f', 1);
+        BenchFigure::print(stop + QStringLiteral("ran"), split.ranMs, "ms",
+                           BenchFigure::Kind::Other, 1);
+        BenchFigure::print(stop + QStringLiteral("waited for a core"), split.waitedMs, "ms",
+                           BenchFigure::Kind::Other, 1);
+        BenchFigure::print(stop + QStringLiteral("slept"), split.sleptMs(), "ms",
+                           BenchFigure::Kind::Other, 1);
+        const ThreadTimesWatch::Stop ran = times.mostRan();
+        BenchFigure::print(QStringLiteral("local playback day list, 1 GB without an index, the "
+                                          "window stop it ran longest in (%1 ms), ran")
+                               .arg(ran.wallMs, 0, 'f', 1),
+                           ran.ranMs, "ms", BenchFigure::Kind::Other, 1);
+    }
     BenchFigure::print(QStringLiteral("local playback day list, 1 GB without an index, until it "
                                       "plays"), seconds, "s", BenchFigure::Kind::Other, 2);
     window->stop();

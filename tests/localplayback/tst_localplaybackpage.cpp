@@ -255,10 +255,12 @@ private slots:
         QSignalSpy status(w, &Widget_local_Playback_Video::playStatusChanged);
         w->play();
         // The window record (surface, no group, 64, index) and both 296-byte entries, read
-        // at their stride: the play spans the first file's start into the second file.
+        // at their stride: the play spans the first file's start into the second file. The
+        // engine opened the list before the start, off the window's thread.
+        QCOMPARE(calls(QStringLiteral("OpenLocalFileList")).size(), 1);
         const QString started = calls(QStringLiteral("StartLocalFileListPlay")).value(0);
         QCOMPARE(started.section(" id", 0, 0),
-                 QStringLiteral("files 2 option 64 group 0 window 0"));
+                 QStringLiteral("files 2 option 64 group 0 window 0 opened"));
         const QString record = QStringLiteral(" surface %1 entry 296").arg(hexOf(w->surface()));
         QVERIFY2(started.endsWith(record), qPrintable(started));
         const KVSimFleet::PlayInfo info = KVSimFleet::instance()->play(w->playId());

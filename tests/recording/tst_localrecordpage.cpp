@@ -141,6 +141,33 @@ private slots:
         QVERIFY(page.streamBoxes().at(0)->isChecked());
     }
 
+    // A day's strip takes no painting until the day's box is ticked: until then it is drawn
+    // grey and says what it waits for, on the strip and in its tooltip.
+    void dayStripSaysItWaitsForItsBox()
+    {
+        PageEnv p;
+        Widget_local_record_schedule page;
+        page.resize(1280, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        Widget_RecordSche_time *monday = page.weekRow(1);
+        RecScheduleBoard *board = monday->scheduleWidget()->board();
+        QVERIFY(monday->isRowDisabled());
+        QCOMPARE(board->waitingWord(), getText(5776));
+        QCOMPARE(monday->toolTip(), getText(5776));
+        const QImage waiting = board->grab().toImage();
+        auto *box = page.findChild<QCheckBox *>(QStringLiteral("m_pMonday"));
+        QVERIFY(box && box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QVERIFY(box->isChecked());
+        QVERIFY(!monday->isRowDisabled());
+        QVERIFY(board->waitingWord().isEmpty());
+        QVERIFY(monday->toolTip().isEmpty());
+        // The same empty day, drawn otherwise once it takes painting.
+        QVERIFY(board->schedule().count(true) == 0);
+        QVERIFY(board->grab().toImage() != waiting);
+    }
+
     // A save the database refuses leaves the strategy in memory as it is stored: the file
     // length and the stream change only once the row holds them.
     void refusedSaveLeavesTheStrategyAsStored()

@@ -14,8 +14,7 @@ std::unique_ptr<KVFileListSource> KVFileListSource::make(const QVector<Entry>& e
         const qint64 first = reader.firstUs();
         // An entry with an end plays up to it: frames past a file's own end never come. Its
         // last frame is asked of the file only for an entry without one, since a file without
-        // an index (cut off by a crash) tells it only when read through, and a play starts on
-        // the window's thread.
+        // an index (cut off by a crash) tells it only when read through.
         const qint64 bound = e.lastFrameUs > 0 ? e.lastFrameUs : e.endUs;
         const qint64 last = bound > 0 ? bound : reader.lastFrameUs();
         if (last < first) {

@@ -84,6 +84,8 @@ bool KVRecordReader::open(const QString& path)
     m_fps = rate.num > 0 && rate.den > 0 ? qBound(1, int(av_q2d(rate) + 0.5), 240) : 25;
     m_firstUs = storedFirstUs(format);
     m_startPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    m_openReadBytes = m_input.bytesRead();
+    m_dataEnd = 0;
 
     const AVCodecParameters* par = stream->codecpar;
     m_extradata = QByteArray(reinterpret_cast<const char*>(par->extradata),
@@ -143,6 +145,12 @@ bool KVRecordReader::readRaw(AVPacket* pkt)
             av_packet_unref(m_packet);
             continue;
         }
+        // The unit's end as far as the demuxer read to hand it over (its element's header
+        // included), never less than its own bytes.
+        m_dataEnd = qMax(m_dataEnd, qMax<qint64>(m_packet->pos >= 0
+                                                     ? m_packet->pos + m_packet->size
+                                                     : 0,
+                                                 avio_tell(m_input.format()->pb)));
         if (!m_bsf) {
             av_packet_move_ref(pkt, m_packet);
             return true;
@@ -195,19 +203,41 @@ bool KVRecordReader::seek(qint64 us)
     return open(path);
 }
 
+bool KVRecordReader::indexed() const
+{
+    AVStream* stream = m_input.format()->streams[m_stream];
+    const int entries = avformat_index_get_entries_count(stream);
+    const AVIndexEntry* last =
+        entries > 0 ? avformat_index_get_entry(stream, entries - 1) : nullptr;
+    // A file without an index has entries only for what the open itself read.
+    return last && last->pos > m_openReadBytes;
+}
+
 qint64 KVRecordReader::lastFrameUs()
 {
     KVWindowThread::offWindowThread("KVRecordReader::lastFrameUs");
     if (!m_input.format())
         return 0;
-    // Read the tail from the last key frame (the whole file when there is no index).
-    seek(std::numeric_limits<qint64>::max() / 4);
     qint64 last = 0;
     bool any = false;
     KVMediaPacket p;
-    while (next(&p)) {
-        last = qMax(last, p.deviceUs);
-        any = true;
+    if (!indexed()) {
+        // Read through once from where the reader stands (its units come in time order), and
+        // its data's end kept: what follows it is read by nobody again.
+        while (next(&p)) {
+            last = qMax(last, p.deviceUs);
+            any = true;
+        }
+        if (any && m_eof)
+            m_input.noteDataEnd(m_dataEnd);
+    }
+    if (!any) {
+        // Read the tail from the last key frame.
+        seek(std::numeric_limits<qint64>::max() / 4);
+        while (next(&p)) {
+            last = qMax(last, p.deviceUs);
+            any = true;
+        }
     }
     if (!any) {
         seek(m_firstUs);

@@ -42,7 +42,9 @@ public:
     // Positions the reader at the key frame at or before `us`, so that next() returns it.
     bool seek(qint64 us);
     // The device time of the last frame, read from the end of the file (0 when none). A file
-    // without an index (cut off by a crash) is read through: never on the window's thread.
+    // without an index (cut off by a crash) is read through, once: never on the window's
+    // thread. Where its last whole unit ends is kept (KVMediaInput::noteDataEnd), so that
+    // neither this reader nor a later one of the unchanged file reads past it again.
     qint64 lastFrameUs();
     // Hears how far each read came (bytes, the file's size); false stops the reading.
     void setReadWatch(std::function<bool(qint64 at, qint64 size)> watch)
@@ -52,6 +54,9 @@ public:
 
 private:
     bool readRaw(AVPacket* pkt);
+    // Whether the index the open found reaches past what the open read: the file keeps its
+    // index (Matroska's cues, AVI's idx1), and its end is found through it.
+    bool indexed() const;
 
     QString m_path;
     KVMediaInput m_input;
@@ -65,4 +70,7 @@ private:
     qint64 m_firstUs = 0;
     qint64 m_startPts = 0;
     bool m_eof = false;
+    qint64 m_openReadBytes = 0;
+    // The end of the furthest unit read so far, in bytes from the file's start.
+    qint64 m_dataEnd = 0;
 };

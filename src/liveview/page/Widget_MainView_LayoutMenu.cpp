@@ -69,7 +69,11 @@ void Widget_MainView_LayoutMenu::ensureButtons()
                                            : QString::fromLatin1(kButtons[i].caption));
         button->setObjectName(QStringLiteral("toolbutton"));
         grid->addWidget(button, i / 6, i % 6);
-        connect(button, &QToolButton::clicked, this, [this, i]() { emit currentIndexChanged(i); });
+        // A choice is made: the menu goes, so the grid it chose is seen whole.
+        connect(button, &QToolButton::clicked, this, [this, i]() {
+            hide();
+            emit currentIndexChanged(i);
+        });
         m_buttons[i] = button;
     }
 }

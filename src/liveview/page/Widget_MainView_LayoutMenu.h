@@ -4,8 +4,8 @@
 
 class QToolButton;
 
-// The live page's pop-up of the 18 grid layouts; a click reports the layout's index and leaves
-// the menu open, so the grid changes under it. The buttons are made when the menu is first
+// The live page's pop-up of the 18 grid layouts; a click closes the menu and reports the
+// layout's index. The buttons are made when the menu is first
 // shown or one of them asked for: every live page has the menu, few pages ever open it.
 class Widget_MainView_LayoutMenu : public QFrame
 {

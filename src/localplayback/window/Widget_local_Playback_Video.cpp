@@ -5,14 +5,17 @@
 #include "KVConfig.h"
 #include "KVGroupChannel.h"
 #include "KVLocalPlaybackStore.h"
+#include "FileReadProgress.h"
 #include "KVMediaFiles.h"
 #include "LanguageTable.h"
+#include "LocalFileListOpen.h"
 #include "LocalPlayModes.h"
 #include "LocalPlaybackNotices.h"
 #include "MimeData.h"
 #include "Model_ServiceLocator.h"
 #include "KVCurUserRight.h"
 #include "QKVAdapter.h"
+#include "QKVAdapterOpenedPlay.h"
 #include "QRGBImageEvent.h"
 #include "Widget_LocalVideo_Controlbar.h"
 #include "Widget_Video.h"
@@ -35,6 +38,8 @@
 const char *const Widget_local_Playback_Video::DragFormat = "Local-preview-video-drag";
 
 namespace {
+constexpr int TextOpeningFiles = 5777;
+
 QString slowIcon()
 {
     const KVConfig *c = KVConfig::instance();
@@ -207,7 +212,18 @@ void Widget_local_Playback_Video::play(quint32 sysPlayID)
     list.user = this;
     list.entries = reinterpret_cast<const FileListEntry *>(entries.constData());
     list.count = quint32(count);
-    void *handle = QKVAdapterStartLocalFileListPlay(0, &window, &list);
+    // The engine opens the files on a thread of its own, under a progress window with Cancel
+    // that shows only once the open takes a while; the window goes on turning meanwhile.
+    QPointer<Widget_local_Playback_Video> self(this);
+    LocalFileListOpen open(entries, count);
+    FileReadProgress::run(open, getText(TextOpeningFiles), this);
+    void *opened = open.takeOpened();
+    // Closed, or started by another way while the files opened: the open is given back.
+    if (!self || !opened || m_playHandle || !m_channel) {
+        QKVAdapterCloseLocalPlayFile(opened);
+        return;
+    }
+    void *handle = QKVAdapterStartOpenedLocalFileListPlay(&window, &list, opened);
     if (!handle)
         return;
     m_playHandle = handle;

@@ -1,6 +1,7 @@
 #include "LogTextRead.h"
 
 #include "KVWindowThread.h"
+#include "LanguageTable.h"
 #include "StartupHeap.h"
 
 #include <iconv.h>
@@ -8,8 +9,19 @@
 #include <cerrno>
 #include <cstring>
 
+namespace {
+constexpr int TextNotText = 5778;
+
+// The bytes a character of decoded GBK stood for: one for ASCII and for each invalid byte,
+// two for the rest.
+int gbkBytes(QChar c)
+{
+    return c.unicode() < 0x80 || c == QChar::ReplacementCharacter ? 1 : 2;
+}
+} // namespace
+
 LogTextRead::LogTextRead(const QString &path, qint64 maxBytes, QObject *parent)
-    : FileReadThread(parent), m_path(path), m_maxBytes(maxBytes)
+    : FileReadThread(parent), m_path(path), m_maxBytes(maxBytes), m_marker(getText(TextNotText))
 {
 }
 
@@ -31,6 +43,9 @@ void LogTextRead::start()
             QString text = decodeGbk(bytes);
             bytes = QByteArray();
             text = std::move(text).toLower();
+            // The window lays out what it shows: bytes that are no text would cost it the
+            // search of every font for glyphs none has.
+            text = markNonText(std::move(text), m_marker);
             m_lines = cut(text);
         }
         bytes = QByteArray();
@@ -77,6 +92,59 @@ QString LogTextRead::decodeGbk(const QByteArray &bytes)
     iconv_close(cd);
     out.resize(int(outPtr - out.data()));
     return QString::fromUtf8(out);
+}
+
+bool LogTextRead::isText(QStringView text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+        return u == u'\t' || u == u'\n' || u == u'\r';
+    if ((u >= 0x7F && u <= 0x9F) || c == QChar::ReplacementCharacter
+        || (u >= 0xE000 && u <= 0xF8FF))
+        return false;
+    if (c.isHighSurrogate())
+        return at + 1 < text.size() && text.at(at + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return at > 0 && text.at(at - 1).isHighSurrogate();
+    return true;
+}
+
+QString LogTextRead::markNonText(QString text, const QString &marker)
+{
+    KVWindowThread::offWindowThread("LogTextRead::markNonText");
+    const qsizetype size = text.size();
+    qsizetype first = 0;
+    while (first < size && isText(text, first))
+        ++first;
+    if (first == size)
+        return text;
+    QString out;
+    out.reserve(size);
+    out += QStringView(text).left(first);
+    qsizetype at = first;
+    while (at < size) {
+        if (isText(text, at)) {
+            out += text.at(at++);
+            continue;
+        }
+        // The run: up to the last byte that is no text before a line end or a stretch of text.
+        qsizetype lastBad = at;
+        for (qsizetype k = at + 1; k < size && text.at(k) != QLatin1Char('\n')
+                                   && k - lastBad <= RunGapChars;
+             ++k) {
+            if (!isText(text, k))
+                lastBad = k;
+        }
+        qint64 bytes = 0;
+        for (qsizetype k = at; k <= lastBad; ++k)
+            bytes += gbkBytes(text.at(k));
+        // A marker without its number (a language file that lost it) still stands for the run.
+        out += marker.contains(QLatin1String("%1")) ? marker.arg(bytes) : marker;
+        at = lastBad + 1;
+    }
+    out.squeeze();
+    return out;
 }
 
 int LogTextRead::columns(QStringView row)

@@ -24,6 +24,14 @@ void RecScheduleBoard::setScheduleBits(const QBitArray &bits)
     refreshSchedule();
 }
 
+void RecScheduleBoard::setWaitingWord(const QString &word)
+{
+    if (word == m_waitingWord)
+        return;
+    m_waitingWord = word;
+    update();
+}
+
 void RecScheduleBoard::refreshSchedule()
 {
     m_cellRegion = QRegion();
@@ -113,20 +121,32 @@ void RecScheduleBoard::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
     QPainter painter(this);
+    // A strip that takes no painting must not look as if it did: grey hours, grey lines.
+    const bool on = isEnabled();
+    const QColor disabledInk = palette().color(QPalette::Disabled, QPalette::WindowText);
+    if (!on)
+        painter.fillRect(rect(), palette().color(QPalette::Disabled, QPalette::Window));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QBrush(m_fillColor, Qt::SolidPattern));
+    painter.setBrush(QBrush(on ? m_fillColor : disabledInk, Qt::SolidPattern));
     for (const QRect &r : m_cellRegion.subtracted(QRegion(m_dragRect)))
         painter.drawRect(r);
     if (!m_setMode)
         painter.setBrush(QBrush(QColor(0, 0, 0, 0), Qt::SolidPattern));
     if (!m_dragRect.isNull())
         painter.drawRect(m_dragRect);
-    painter.setPen(QPen(m_gridColor, 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setPen(QPen(on ? m_gridColor : disabledInk, 1, Qt::SolidLine, Qt::SquareCap,
+                        Qt::BevelJoin));
     painter.drawLine(0, 0, width(), 0);
     painter.drawLine(0, int(m_rowHeight), width(), int(m_rowHeight));
     for (int k = 0; k <= kCells; k += 4) {
         const int x = int(k * m_cellWidth);
         painter.drawLine(x, 0, x, height());
+    }
+    if (!on && !m_waitingWord.isEmpty()) {
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+        const QString word = painter.fontMetrics().elidedText(m_waitingWord, Qt::ElideRight,
+                                                              width() - 8);
+        painter.drawText(rect(), Qt::AlignCenter, word);
     }
 }
 

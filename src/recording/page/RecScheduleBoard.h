@@ -6,10 +6,12 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <QString>
 
 // One day as 48 half-hour cells. A drag gives every cell it spans the opposite of the state of
 // the cell where it started; while dragging only the part of the strip whose look changes is
-// repainted, and the release paints nothing (the drag already shows the result).
+// repainted, and the release paints nothing (the drag already shows the result). Disabled, the
+// strip is drawn grey, with the word that says what it waits for when it has one.
 class RecScheduleBoard : public QFrame
 {
     Q_OBJECT
@@ -32,6 +34,9 @@ public:
     bool setMode() const { return m_setMode; }
     QColor scaleColor() const { return m_scaleColor; }
     QColor gridColor() const { return m_gridColor; }
+    // Shown across the strip while it is disabled (empty: none).
+    void setWaitingWord(const QString &word);
+    QString waitingWord() const { return m_waitingWord; }
 
 signals:
     void checkStatusRequest();
@@ -57,6 +62,7 @@ private:
     QColor m_fillColor{0, 150, 30};
     QColor m_gridColor{100, 100, 100};
     QColor m_scaleColor{100, 100, 100, 155};
+    QString m_waitingWord;
     int m_startRow = 0;
     int m_startColumn = 0;
     int m_curRow = 0;

@@ -1,9 +1,14 @@
 #include "Widget_RecordSche_time.h"
 
+#include "LanguageTable.h"
 #include "RecScheduleBoard.h"
 #include "RecScheduleWidget.h"
 
 #include <QVBoxLayout>
+
+namespace {
+constexpr int TextTickTheDay = 5776;
+} // namespace
 
 Widget_RecordSche_time::Widget_RecordSche_time(QWidget *parent)
     : QFrame(parent)
@@ -38,6 +43,10 @@ void Widget_RecordSche_time::setLocked(bool locked)
 void Widget_RecordSche_time::applyEnabled()
 {
     setEnabled(!m_disabled && !m_locked);
+    // A row off only for its day's box says so; a locked row is the user's right, not a box.
+    const QString waiting = m_disabled && !m_locked ? getText(TextTickTheDay) : QString();
+    m_pFrame->board()->setWaitingWord(waiting);
+    setToolTip(waiting);
 }
 
 void Widget_RecordSche_time::setSchedule(const QBitArray &bits)

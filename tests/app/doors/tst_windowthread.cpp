@@ -5,6 +5,7 @@
 #include "LocalDayListFixture.h"
 #include "NumberedLanguage.h"
 
+#include "KVMediaInput.h"
 #include "KVSimFleet.h"
 #include "KVWindowThread.h"
 #include "KvFileComboBox.h"
@@ -15,6 +16,8 @@
 #include "Widget_Menu_OpenLog.h"
 #include "Widget_Menu_OpenVideo.h"
 
+#include <QCheckBox>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -27,8 +30,10 @@ enum Path {
     OpenVideoWithoutIndex,
     LocalDayListRowWithoutEnd,
     LocalDayListRowWithEnd,
+    LocalDayListInStep,
     LogViewerLongLine,
     LogViewerManyLines,
+    LogViewerRandomBytes,
     HeapHousekeeping
 };
 
@@ -64,7 +69,8 @@ void openVideoWithoutIndex()
 // Local playback with that recording in a channel's day list, the channel dropped on a window:
 // listed with its start and the end of its four seconds, which its row has or the file tells
 // when read through, and played over both.
-void localDayList(bool rowHasEnd)
+// In step (the page's synchronous box ticked), the window plays as a member of the page's group.
+void localDayList(bool rowHasEnd, bool inStep = false)
 {
     LocalDayListFixture fixture;
     QVERIFY(fixture.prepare(rowHasEnd));
@@ -72,7 +78,20 @@ void localDayList(bool rowHasEnd)
     page.resize(1280, 800);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
+    if (inStep) {
+        QCheckBox *box = page.synchronousBox();
+        QVERIFY(box && box->isVisible());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        QVERIFY(box->isChecked());
+    }
+    KVSimFleet::instance()->clearJournal();
     fixture.drop(page);
+    // The engine opened the list on a thread of its own (a breach otherwise) and the start
+    // took it over.
+    const auto starts = KVSimFleet::instance()->calls(QStringLiteral("StartLocalFileListPlay"));
+    QCOMPARE(starts.size(), 1);
+    QVERIFY2(starts.first().arguments.contains(QStringLiteral(" opened id ")),
+             qPrintable(starts.first().arguments));
     const QList<LocalFileSpan *> *spans = KVLocalPlaybackStore::current()->fileSpansOfWindow(0);
     QVERIFY(spans);
     QCOMPARE(spans->size(), 1);
@@ -158,6 +177,45 @@ void logViewerManyLines()
     QVERIFY2(inDocuments < kLines, qPrintable(QString::number(inDocuments)));
 }
 
+// The log viewer with 200 KB of random bytes: what is no text in them reaches the window as
+// markers of plain text, so the screenful it lays out needs no search of every font for glyphs
+// none has (control characters, invalid sequences, the private-use area).
+void logViewerRandomBytes()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("client.log"));
+    QByteArray bytes(200 * 1024, '\0');
+    QRandomGenerator random(118);
+    for (char &b : bytes)
+        b = char(random.bounded(256));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    Widget_Menu_OpenLog viewer;
+    viewer.resize(788, 560);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    QSignalSpy shown(&viewer, &Widget_Menu_OpenLog::textShown);
+    viewer.fileCombo()->addItem(path);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() > 0, 600000);
+    viewer.textView()->viewport()->repaint();
+    const QString text = viewer.linesModel()->text();
+    QVERIFY(!text.isEmpty());
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const char16_t u = text.at(k).unicode();
+        const bool control = (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
+                             || (u >= 0x7F && u <= 0x9F);
+        const bool noGlyph =
+            u == 0xFFFD || (u >= 0xE000 && u <= 0xF8FF) || (u >= 0xD800 && u <= 0xDFFF);
+        QVERIFY2(!control && !noGlyph, qPrintable(QStringLiteral("U+%1 at %2")
+                                                      .arg(int(u), 4, 16, QLatin1Char('0'))
+                                                      .arg(k)));
+    }
+    // The bytes that are no text are said by their markers, not left out unsaid.
+    QVERIFY(text.contains(NumberedLanguage::text(5778)));
+}
+
 // The heap's housekeeping as the client starts it: the start-up room goes back, then the freed
 // pages every few seconds.
 void heapHousekeeping()
@@ -182,6 +240,8 @@ private slots:
     void initTestCase();
     void nothingLongOnTheWindowsThread_data();
     void nothingLongOnTheWindowsThread();
+    void aFileWithoutIndexIsReadOnce_data();
+    void aFileWithoutIndexIsReadOnce();
     void aBreachIsKept();
 };
 
@@ -199,8 +259,11 @@ void TstWindowThread::nothingLongOnTheWindowsThread_data()
         << int(LocalDayListRowWithoutEnd);
     QTest::newRow("local playback, day list with 1 GB without an index, its row with end")
         << int(LocalDayListRowWithEnd);
+    QTest::newRow("local playback, day list with 1 GB without an index, played in step")
+        << int(LocalDayListInStep);
     QTest::newRow("log viewer, 1 MB line") << int(LogViewerLongLine);
     QTest::newRow("log viewer, 16 MB of short lines") << int(LogViewerManyLines);
+    QTest::newRow("log viewer, 200 KB of random bytes") << int(LogViewerRandomBytes);
     QTest::newRow("heap housekeeping") << int(HeapHousekeeping);
 }
 
@@ -212,14 +275,45 @@ void TstWindowThread::nothingLongOnTheWindowsThread()
     case OpenVideoWithoutIndex: openVideoWithoutIndex(); break;
     case LocalDayListRowWithoutEnd: localDayList(false); break;
     case LocalDayListRowWithEnd: localDayList(true); break;
+    case LocalDayListInStep: localDayList(true, true); break;
     case LogViewerLongLine: logViewerLongLine(); break;
     case LogViewerManyLines: logViewerManyLines(); break;
+    case LogViewerRandomBytes: logViewerRandomBytes(); break;
     case HeapHousekeeping: heapHousekeeping(); break;
     }
     if (QTest::currentTestFailed())
         return;
     const QStringList breaches = KVWindowThread::takeBreaches();
     QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join(QStringLiteral(", "))));
+}
+
+void TstWindowThread::aFileWithoutIndexIsReadOnce_data()
+{
+    QTest::addColumn<int>("path");
+    QTest::newRow("Open Video") << int(OpenVideoWithoutIndex);
+    QTest::newRow("local playback, day list, its row without end")
+        << int(LocalDayListRowWithoutEnd);
+}
+
+// The look that finds the end of a file cut off by a crash reads it through; the play that
+// starts from what it found reads none of it again: 1 GB read, not 2.
+void TstWindowThread::aFileWithoutIndexIsReadOnce()
+{
+    QFETCH(int, path);
+    const qint64 before = KVMediaInput::bytesReadInProcess();
+    switch (Path(path)) {
+    case OpenVideoWithoutIndex: openVideoWithoutIndex(); break;
+    case LocalDayListRowWithoutEnd: localDayList(false); break;
+    default: QFAIL("no such path"); break;
+    }
+    if (QTest::currentTestFailed())
+        return;
+    const qint64 read = KVMediaInput::bytesReadInProcess() - before;
+    qInfo("1 GB without an index: %lld MB read", read >> 20);
+    // The file's gigabyte and what the looks at its head read (the open's budget at most).
+    constexpr qint64 kFile = qint64(1) << 30;
+    QVERIFY2(read < kFile + 2 * KVMediaInput::OpenBudgetBytes,
+             qPrintable(QStringLiteral("%1 MB").arg(read >> 20)));
 }
 
 // The rule's own check: work of that kind called on the window's thread is kept as a breach,

@@ -54,6 +54,8 @@ private slots:
     void initTestCase();
     void cut_data();
     void cut();
+    void markNonText_data();
+    void markNonText();
     void textBetweenRows();
     void onlyTheRowsOnScreenAreLaidOut();
     void selectAndCopy();
@@ -98,6 +100,39 @@ void TstLogViewer::cut()
     const LogTextRead::Lines lines = LogTextRead::cut(text);
     QCOMPARE(rowsOf(lines), rows);
     QCOMPARE(lines.widestColumns, widest);
+}
+
+void TstLogViewer::markNonText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const QString a40(40, QLatin1Char('a'));
+    QTest::newRow("text") << QStringLiteral("abc\tdef\r\n")
+                          << QStringLiteral("abc\tdef\r\n");
+    QTest::newRow("chinese") << QString::fromUtf8("日志 中文") << QString::fromUtf8("日志 中文");
+    QTest::newRow("a pair") << QString::fromUtf16(u"a\U0001F600b")
+                            << QString::fromUtf16(u"a\U0001F600b");
+    QTest::newRow("one control byte") << QStringLiteral("a\x01" "b") << QStringLiteral("a<1>b");
+    // A short stretch among such bytes is part of their run: 1 + 2 + 2 (a wide one) + 1 bytes.
+    QTest::newRow("short stretch inside")
+        << QString::fromUtf8("x\x01" "ab中\x7f" "y") << QStringLiteral("x<6>y");
+    QTest::newRow("invalid and private use")
+        << QString::fromUtf16(u"\uFFFD\uE000.") << QStringLiteral("<3>.");
+    QTest::newRow("text between two runs")
+        << QStringLiteral("\x01") + a40 + QStringLiteral("\x02")
+        << QStringLiteral("<1>") + a40 + QStringLiteral("<1>");
+    QTest::newRow("a line end ends a run")
+        << QStringLiteral("\x01" "a\n\x02") << QStringLiteral("<1>a\n<1>");
+    QTest::newRow("half a pair") << QString(QChar(0xD83D)) + QStringLiteral("z")
+                                 << QStringLiteral("<2>z");
+}
+
+// Runs of what is no text become one marker each, with the bytes they held in the file.
+void TstLogViewer::markNonText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(LogTextRead::markNonText(text, QStringLiteral("<%1>")), shown);
 }
 
 // What is copied: from one place to another over the rows, whichever way it was selected.

@@ -141,6 +141,7 @@ private slots:
     void layoutChoiceForChannelCounts_data();
     void layoutChoiceForChannelCounts();
     void layoutMenuHasNoLimit();
+    void layoutMenuClosesOnAChoice();
     void datePanelNamesMonthAndWeekday();
     void openChannelsStopsAtTheCellLimitAndAsksForALayout();
     void refusalsAndTheConnectingDevice();
@@ -314,6 +315,29 @@ void tst_LivePage::layoutMenuHasNoLimit()
     page.layoutMenu()->button(17)->click();
     QCOMPARE(page.layoutIndex(), 17);
     QCOMPARE(page.grid()->cells().size(), 128);
+}
+
+void tst_LivePage::layoutMenuClosesOnAChoice()
+{
+    LiveEnv env;
+    Widget_MainView page;
+    page.resize(1280, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    // The bar's buttons share the style sheet's object name; the page finds them by their own.
+    QToolButton *open = page.button("m_pBtnLayout");
+    QVERIFY(open && open->isVisible());
+    QTest::mouseClick(open, Qt::LeftButton);
+    Widget_MainView_LayoutMenu *menu = page.layoutMenu();
+    QTRY_VERIFY(menu->isVisible());
+    // The 9-cell layout, clicked where the operator sees it in the pop-up.
+    QToolButton *nine = menu->button(4);
+    QVERIFY(nine->isVisible());
+    QVERIFY(menu->rect().contains(nine->geometry()));
+    QTest::mouseClick(nine, Qt::LeftButton);
+    QCOMPARE(page.layoutIndex(), 4);
+    QCOMPARE(page.grid()->cells().size(), 9);
+    QVERIFY(!menu->isVisible());
 }
 
 void tst_LivePage::datePanelNamesMonthAndWeekday()
