@@ -108,10 +108,16 @@ int record(const QByteArray &point)
     RegistryTestEnv env;
     if (!openDatabase())
         return 10;
+    // The device, group and schedule of the recorder before are made anew; the index stays.
+    for (const char *table : {"TDevice", "TGroup", "TGroupDevice", "TGroupChannel",
+                              "TVirtualChannel", "TDeviceRight", "TChannelRight",
+                              "TLocalRecordStrategy", "TLocalRecordStrategyTime",
+                              "TLocalRecordSchedule"}) {
+        if (!RegistryTestEnv::exec(QStringLiteral("DELETE FROM ") + QLatin1String(table)))
+            return 18;
+    }
     FakeClock clock;
-    RecorderFixture f;
-    KVTreeModel::setDriveProvider(std::make_shared<FixedDrive>(base()));
-    KVTreeModel::instance()->rebuild();
+    RecorderFixture f(1, QStringLiteral("Shop"), 4, 2, std::make_shared<FixedDrive>(base()));
     if (!QTest::qWaitFor([&] { return f.shop->status() == KVDevice::LoggedIn; }, 60000))
         return 11;
     saveFolder();
@@ -191,8 +197,6 @@ int runChild(const QByteArray &mode)
 
 } // namespace RecordKills
 
-using namespace RecordKills;
-
 class TestRecordKills : public QObject
 {
     Q_OBJECT
@@ -205,9 +209,9 @@ private:
                         const QByteArray &point = QByteArray())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(mode));
-        env.insert(QString::fromLatin1(kRootVariable), root);
-        env.insert(QString::fromLatin1(kPointVariable), QString::fromLatin1(point));
+        env.insert(QString::fromLatin1(RecordKills::kChildVariable), QString::fromLatin1(mode));
+        env.insert(QString::fromLatin1(RecordKills::kRootVariable), root);
+        env.insert(QString::fromLatin1(RecordKills::kPointVariable), QString::fromLatin1(point));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         // This program again, the same test.
@@ -218,9 +222,10 @@ private:
 
 void TestRecordKills::oneRowPerFileAfterKillsAndStarts()
 {
+    using namespace RecordKills;
     QTemporaryDir dir;
     const QString root = dir.path();
-    qputenv(kRootVariable, root.toLocal8Bit());
+    qputenv(RecordKills::kRootVariable, root.toLocal8Bit());
     const QString db = root + QStringLiteral("/vexa.db");
     const auto rowPaths = [&db] {
         QStringList paths;
@@ -252,7 +257,8 @@ void TestRecordKills::oneRowPerFileAfterKillsAndStarts()
             return out.contains(kAtKillPoint) || recorder.state() == QProcess::NotRunning;
         }, 300000));
         QVERIFY2(out.contains(kAtKillPoint),
-                 qPrintable(point + ": " + recorder.readAllStandardError().right(3000)));
+                 qPrintable(point + ": exit code " + QByteArray::number(recorder.exitCode())
+                            + ", " + recorder.readAllStandardError().right(3000)));
         recorder.kill();
         QVERIFY(recorder.waitForFinished(60000));
         const QStringList committed = rowPaths();
@@ -287,9 +293,9 @@ int main(int argc, char **argv)
 {
     RegistryTestEnv::prepareHome();
     QApplication app(argc, argv);
-    const QByteArray mode = qgetenv(kChildVariable);
+    const QByteArray mode = qgetenv(RecordKills::kChildVariable);
     if (!mode.isEmpty())
-        return runChild(mode);
+        return RecordKills::runChild(mode);
     TestRecordKills test;
     return QTest::qExec(&test, argc, argv);
 }

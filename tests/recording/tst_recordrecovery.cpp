@@ -230,7 +230,8 @@ private slots:
             "INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, SaveTime, "
             "StartTime, EndTime, TimeBase) VALUES (3, 7, %1, '20261201 08:00:00', %2, %3, "
             "'UTC')");
-        const QString twice = QStringLiteral("'/s/20261201/Shop_CH1_131073_3_7_20261201080000.rf'");
+        const QString twice =
+            QStringLiteral("'/s/20261201/Shop_CH1_131073_3_7_20261201080000.rf'");
         const QString once = QStringLiteral("'/s/20261201/Shop_CH1_131073_3_7_20261201080100.rf'");
         const QString times[] = {QStringLiteral("'20261201 08:00:00'"),
                                  QStringLiteral("'20261201 08:00:59'")};

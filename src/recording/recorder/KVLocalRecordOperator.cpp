@@ -101,9 +101,8 @@ void KVLocalRecordOperator::doWork()
         // Before the first pass: a file opened now could be taken for one a killed session
         // left, and the rows are made to match the files before any is added.
         // Asked between files: the exit does not wait for thousands of them.
-        const RecordFileRecovery done = RecordFileRecovery::run(m_recoveryIndex,
-                                                                m_recoveryFolders,
-                                                                [this] { return m_stopAsked.load(); });
+        const RecordFileRecovery done = RecordFileRecovery::run(
+            m_recoveryIndex, m_recoveryFolders, [this] { return m_stopAsked.load(); });
         m_recoveryIndex = nullptr;
         m_recoveryFolders.clear();
         m_recoveryPending = false;

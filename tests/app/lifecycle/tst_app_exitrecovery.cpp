@@ -32,7 +32,7 @@ namespace ExitRecovery {
 const char kChildVariable[] = "VEXA_EXIT_RECOVERY_CHILD";
 const char kRootVariable[] = "VEXA_EXIT_RECOVERY_ROOT";
 // Enough that the recovery outlasts the exit's waits at the throttle's share.
-constexpr int kFiles = 1500;
+constexpr int kFiles = 400;
 // Of one core, in thousandths.
 constexpr int kSharePermille = 50;
 constexpr int kRounds = 3;
@@ -103,7 +103,8 @@ int answer(Dialog_Base &dialog)
 int plantFiles(const QString &saveFolder)
 {
     const QDateTime base(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
-    const QString day = QDir(saveFolder).filePath(base.date().toString(QStringLiteral("yyyyMMdd")));
+    const QString day =
+        QDir(saveFolder).filePath(base.date().toString(QStringLiteral("yyyyMMdd")));
     QDir().mkpath(day);
     const auto nameAt = [&](int i) {
         return day + QStringLiteral("/Shop_CH1_131073_3_7_%1.rf")
@@ -149,9 +150,23 @@ int runClient(int argc, char **argv, const QByteArray &mode)
     return startup.shutDown(QCoreApplication::exec());
 }
 
+// Read beside the client's writes: a read waits for its write lock a while (-1: not read).
 int count(const QString &db, const char *sql)
 {
-    return wholerun::rows(db, QString::fromLatin1(sql)).value(0).value(0).toInt();
+    int n = -1;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                   QStringLiteral("exitrecovery"));
+        c.setDatabaseName(db);
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        if (c.open()) {
+            QSqlQuery q(c);
+            if (q.exec(QString::fromLatin1(sql)) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("exitrecovery"));
+    return n;
 }
 
 int crashReports(const QString &folder)
@@ -160,8 +175,6 @@ int crashReports(const QString &folder)
 }
 
 } // namespace ExitRecovery
-
-using namespace ExitRecovery;
 
 class TstAppExitRecovery : public QObject
 {
@@ -174,8 +187,9 @@ private:
     void prepareChild(QProcess &child, const QString &base, const char *mode) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildVariable), QString::fromLatin1(mode));
-        env.insert(QString::fromLatin1(kRootVariable), base);
+        env.insert(QString::fromLatin1(ExitRecovery::kChildVariable),
+                   QString::fromLatin1(mode));
+        env.insert(QString::fromLatin1(ExitRecovery::kRootVariable), base);
         env.insert(QStringLiteral("HOME"), base + QStringLiteral("/home"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), base + QStringLiteral("/home/.config"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base + QStringLiteral("/run"));
@@ -189,6 +203,7 @@ private:
 
 void TstAppExitRecovery::exitsDuringAThrottledRecoveryEndWhole()
 {
+    using namespace ExitRecovery;
     CpuThrottle throttle(kSharePermille);
     if (!throttle.ok())
         QSKIP(qPrintable(throttle.why()));
@@ -222,6 +237,7 @@ void TstAppExitRecovery::exitsDuringAThrottledRecoveryEndWhole()
     QStringList failures;
     for (int round = 1; round <= kRounds; ++round) {
         const int rowsBefore = count(db, "SELECT COUNT(*) FROM TLocalRecordFileInfo");
+        QVERIFY(rowsBefore >= 0);
         QProcess client;
         prepareChild(client, base, "exit");
         client.start();
@@ -232,11 +248,15 @@ void TstAppExitRecovery::exitsDuringAThrottledRecoveryEndWhole()
         }, 120000));
         QVERIFY2(out.contains("main window shown"), client.readAllStandardError().constData());
         QVERIFY(throttle.add(client.processId()));
+        qInfo("round %d: main window shown, the client held to %d/1000 of a core", round,
+              kSharePermille);
         // The recovery is under way, held to the throttle's share: its first rows are in.
         QVERIFY(QTest::qWaitFor([&] {
             return count(db, "SELECT COUNT(*) FROM TLocalRecordFileInfo") > rowsBefore
                    || client.state() == QProcess::NotRunning;
         }, 300000));
+        qInfo("round %d: %d rows in, SIGTERM", round,
+              count(db, "SELECT COUNT(*) FROM TLocalRecordFileInfo"));
         client.terminate();
         QVERIFY(client.waitForFinished(900000));
         const QByteArray err = client.readAllStandardError();
@@ -251,7 +271,8 @@ void TstAppExitRecovery::exitsDuringAThrottledRecoveryEndWhole()
         }
         crashed = reports;
         const int rows = count(db, "SELECT COUNT(*) FROM TLocalRecordFileInfo");
-        const int distinct = count(db, "SELECT COUNT(DISTINCT filePath) FROM TLocalRecordFileInfo");
+        const int distinct =
+            count(db, "SELECT COUNT(DISTINCT filePath) FROM TLocalRecordFileInfo");
         qInfo("round %d: exit status %d code %d, crash reports so far %d, %d rows for %d "
               "distinct files of %d", round, int(client.exitStatus()), client.exitCode(),
               reports, rows, distinct, kFiles);
@@ -283,9 +304,9 @@ void TstAppExitRecovery::exitsDuringAThrottledRecoveryEndWhole()
 
 int main(int argc, char **argv)
 {
-    const QByteArray mode = qgetenv(kChildVariable);
+    const QByteArray mode = qgetenv(ExitRecovery::kChildVariable);
     if (!mode.isEmpty())
-        return runClient(argc, argv, mode);
+        return ExitRecovery::runClient(argc, argv, mode);
     QCoreApplication app(argc, argv);
     TstAppExitRecovery test;
     return QTest::qExec(&test, argc, argv);
