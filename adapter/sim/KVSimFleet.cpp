@@ -343,6 +343,7 @@ KVSimDevice* KVSimFleet::findDevice(const QString& name)
 
 void KVSimFleet::resetControls()
 {
+    releaseHeld();
     QMutexLocker lock(&m_mutex);
     m_controls = Controls();
     m_upgradeBytesRead = 0;
@@ -480,6 +481,36 @@ void KVSimFleet::clearFaults()
 {
     QMutexLocker lock(&m_mutex);
     m_faults.clear();
+}
+
+void KVSimFleet::holdOperation(const QString& operation)
+{
+    QMutexLocker lock(&m_holdMutex);
+    m_heldOperations.insert(operation);
+}
+
+int KVSimFleet::heldCalls() const
+{
+    QMutexLocker lock(&m_holdMutex);
+    return m_heldCalls;
+}
+
+void KVSimFleet::releaseHeld()
+{
+    QMutexLocker lock(&m_holdMutex);
+    m_heldOperations.clear();
+    m_holdReleased.wakeAll();
+}
+
+void KVSimFleet::waitWhileHeld(const QString& operation)
+{
+    QMutexLocker lock(&m_holdMutex);
+    if (!m_heldOperations.contains(operation))
+        return;
+    ++m_heldCalls;
+    while (m_heldOperations.contains(operation))
+        m_holdReleased.wait(&m_holdMutex);
+    --m_heldCalls;
 }
 
 bool KVSimFleet::takeFault(const QString& operation, const QString& device, int id,

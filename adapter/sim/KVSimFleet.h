@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+#include <QWaitCondition>
 
 #include <functional>
 #include <memory>
@@ -137,6 +138,13 @@ public:
     void timeoutOperation(const QString& operation, const QString& device = QString(),
                           int id = -1, bool once = false);
     void clearFaults();
+    // A device that takes its time: each call of `operation` (only "StartPreview" asks) waits
+    // inside the fleet, its caller's thread blocked as in a real call, until releaseHeld().
+    void holdOperation(const QString& operation);
+    // Calls waiting in a hold now.
+    int heldCalls() const;
+    // Lets every waiting call go on and holds no more calls.
+    void releaseHeld();
 
     // ---- remote tests
     void setTestStartAnswer(int testId, int answer);
@@ -593,7 +601,15 @@ private:
     };
     void sceneCheck(int generation, int index, SceneState state);      // unlocked
 
+    // Waits while `operation` is held (holdOperation); unlocked.
+    void waitWhileHeld(const QString& operation);
+
     mutable QMutex m_mutex;
+    // The holds, apart from m_mutex: a held call must not keep the fleet from answering.
+    mutable QMutex m_holdMutex;
+    QWaitCondition m_holdReleased;
+    QSet<QString> m_heldOperations;
+    int m_heldCalls = 0;
     QMutex m_relayMutex;
     QHash<QThread*, KVEventRelay*> m_relays;
     QThread* m_worker = nullptr;

@@ -124,6 +124,7 @@ void KVSimFleet::deleteTalkInput(Talk* t)
 void* KVSimFleet::startPreview(void* h, const PreviewRequest* request,
                                const PreviewWindow* window)
 {
+    waitWhileHeld(QStringLiteral("StartPreview"));
     Stream* s = nullptr;
     KVLiveStream::Settings settings;
     KVMediaLoop::Scene scene = KVMediaLoop::Camera;

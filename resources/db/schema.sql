@@ -247,6 +247,9 @@ CREATE TABLE TLocalRecordFileInfo (
     DriveMark TEXT DEFAULT ''
 );
 CREATE INDEX IX_TLocalRecordFileInfo_SaveTime ON TLocalRecordFileInfo(SaveTime);
+-- One row per file: UX_TLocalRecordFileInfo_filePath (unique filePath) is added by the index's
+-- load, not here, after it folded the copies an older database may hold of a file; start-up's
+-- repair from this template would meet those copies.
 
 -- E-maps and their hot spots (Type 0, ChannelID set) and hot regions (Type 1, LinkMapID set).
 CREATE TABLE TEmap (

@@ -96,7 +96,7 @@ void AppStartup::releaseObjects()
     m_pSignals.reset();
     m_pRegistry.reset();
     // No worker thread may outlive this point: the process's own teardown would pull the
-    // database driver and the logging from under it.
+    // database driver and the logging from under it (an early end has not waited yet).
     WorkerThreadSet::joinLeftovers(LeftoverThreadTimeoutMs);
     // Back on this thread now, the writer stores what was logged since the exit row (the
     // models going) and, on an early end, the rows of start-up.
@@ -551,6 +551,10 @@ void AppStartup::destroyMainWindow()
     if (m_pApp)
         m_pApp->setMainWindow(nullptr);
     m_pMainWindow.reset();
+    // The window's workers were asked to end as it went; those still running (a recovery
+    // between two files on a slow drive, a device call) are waited for here, before the
+    // adapter, the models and the database they use go.
+    WorkerThreadSet::joinLeftovers(LeftoverThreadTimeoutMs);
 }
 
 void AppStartup::storeExitRecord()

@@ -34,7 +34,8 @@ public:
     // during start-up's notices and questions as well as from one while the main window runs.
     static constexpr int TerminationEndMs = 6000;
     // A worker thread still busy when its set stopped it (a write waiting on the database's
-    // busy timeout) gets this long more before the process ends.
+    // busy timeout) is said in the log after this long, and again every this long, until it
+    // ends: nothing it uses goes before.
     static constexpr int LeftoverThreadTimeoutMs = 10000;
 
     // An empty program directory means the executable's own folder.

@@ -66,7 +66,11 @@ void LocalRecordingSetup::start(Window_Main *window)
                          if (KVTreeModel *t = KVTreeModel::existing())
                              t->recordVideoFilePathChange();
                      }, Qt::QueuedConnection);
-    window->workers()->addWorker(recorder, "doWork", "quitWork");
+    // The start's recovery blocks the recorder's thread: the exit asks it to stop first, and it
+    // ends between two files.
+    window->workers()->addWorker(recorder, "doWork", "quitWork", [recorder]() {
+        recorder->requestStop();
+    });
 }
 
 void LocalRecordingSetup::registerPage()

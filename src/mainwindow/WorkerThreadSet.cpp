@@ -162,10 +162,14 @@ bool WorkerThreadSet::stopAll(int timeoutMs)
 bool WorkerThreadSet::joinLeftovers(int timeoutMs)
 {
     g_leftovers = joinUntil(g_leftovers, QDeadlineTimer(timeoutMs));
-    for (const QPointer<QThread> &thread : std::as_const(g_leftovers))
-        qCWarning(lcMainWindow) << "worker thread" << thread->objectName()
-                                << "still runs as the process ends";
-    return g_leftovers.isEmpty();
+    const bool inTime = g_leftovers.isEmpty();
+    while (!g_leftovers.isEmpty()) {
+        for (const QPointer<QThread> &thread : std::as_const(g_leftovers))
+            qCWarning(lcMainWindow) << "worker thread" << thread->objectName()
+                                    << "still runs; the end waits for it";
+        g_leftovers = joinUntil(g_leftovers, QDeadlineTimer(qMax(timeoutMs, 1000)));
+    }
+    return inTime;
 }
 
 QList<QThread *> WorkerThreadSet::threads() const

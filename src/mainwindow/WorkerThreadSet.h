@@ -41,9 +41,12 @@ public:
     // kept for joinLeftovers. False when one did not end in time.
     bool stopAll(int timeoutMs);
 
-    // Waits, at most timeoutMs in all, for the threads of every set that did not end when
-    // their set stopped them. Called before the process ends: a thread still running then
-    // would meet the process's own teardown. False when one is still running.
+    // Waits for the threads of every set that did not end when their set stopped them (each
+    // was asked to). Called before anything they use goes (the adapter, the models, the
+    // database): a thread still running then would meet that teardown. One still running after
+    // timeoutMs is said in the log and waited for until it ends, said again every timeoutMs:
+    // an exit that takes longer is better than one that crashes under a worker. False when
+    // one ran past timeoutMs.
     static bool joinLeftovers(int timeoutMs);
 
     QList<QThread *> threads() const;

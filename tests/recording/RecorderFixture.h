@@ -26,9 +26,13 @@
 // strategy may be asked for.
 struct RecorderFixture
 {
+    // `given` drives in place of the fixture's own (a test's drives at a place of its own).
     explicit RecorderFixture(int driveCount = 1, const QString &name = QStringLiteral("Shop"),
-                             int channelCount = 4, int recorded = 2)
+                             int channelCount = 4, int recorded = 2,
+                             std::shared_ptr<FakeDrives> given = {})
     {
+        if (given)
+            drives = std::move(given);
         // The streams' pictures are made before the recorder is timed: a fresh home encodes
         // them, seconds on a loaded machine, inside the first stream's start.
         KVSimFleet::prepareDefaultMedia();

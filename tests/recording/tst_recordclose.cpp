@@ -9,6 +9,8 @@
 #include "LanguageTable.h"
 #include "MediaFileNames.h"
 
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
 
 #include <cerrno>
@@ -194,6 +196,57 @@ private slots:
             QVERIFY(f.tickUntil([&] { return env.toasts.contains(told); }, 30000));
             QCOMPARE(env.toasts.count(told), 1);
         }
+    }
+
+    // The window closes while the recorder's pass waits in a device call (a stream's start
+    // that takes its time): the close returns while the call still waits, the pass makes no
+    // further call, and the stream it got closes on the recorder's thread once the call is
+    // over.
+    void closingDoesNotWaitForADeviceCall()
+    {
+        RegistryTestEnv env;
+        RecorderFixture f;
+        QTRY_COMPARE_WITH_TIMEOUT(f.shop->status(), int(KVDevice::LoggedIn), 30000);
+        QThread passes;
+        QThread *window = QThread::currentThread();
+        f.recorder->moveToThread(&passes);
+        passes.start();
+        f.fleet->holdOperation(QStringLiteral("StartPreview"));
+        QMetaObject::invokeMethod(f.recorder, [&f] { f.recorder->tick(); },
+                                  Qt::QueuedConnection);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fleet->heldCalls(), 1, 30000);
+
+        // A close that waited for the call would wait for ever: the call goes on by itself
+        // after a minute, and the close is then seen to have come back only after it.
+        QSemaphore closed;
+        std::unique_ptr<QThread> watchdog(QThread::create([&] {
+            if (!closed.tryAcquire(1, 60000))
+                f.fleet->releaseHeld();
+        }));
+        watchdog->start();
+        f.recorder->stopAll();
+        const int heldAtReturn = f.fleet->heldCalls();
+        closed.release();
+        watchdog->wait();
+        QCOMPARE(heldAtReturn, 1);
+
+        f.fleet->releaseHeld();
+        const auto streaming = [&f] {
+            bool any = false;
+            QMetaObject::invokeMethod(f.recorder, [&] {
+                any = f.recorder->isStreaming(f.channel(0))
+                      || f.recorder->isStreaming(f.channel(1));
+            }, Qt::BlockingQueuedConnection);
+            return any;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(f.calls(QStringLiteral("StopPreview")) == 1 && !streaming(),
+                                 30000);
+        QCOMPARE(f.calls(QStringLiteral("StartPreview")), 1);
+        QCOMPARE(f.calls(QStringLiteral("StartlocalrecordEx")), 0);
+        QMetaObject::invokeMethod(f.recorder, [&f, window] { f.recorder->moveToThread(window); },
+                                  Qt::BlockingQueuedConnection);
+        passes.quit();
+        QVERIFY(passes.wait(30000));
     }
 };
 

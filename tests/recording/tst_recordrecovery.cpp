@@ -64,10 +64,9 @@ bool rowsMatchFiles(const QStringList &files, QString *why)
     return true;
 }
 
-// A record file as the recorder names and files it, of one second at `stamp` (UTC), with its
-// row in the index.
-QString recordedAt(KVLocalRecordFileInfosMng &index, const QString &saveFolder,
-                   const QDateTime &stamp, int channel = 7)
+// A record file as the recorder names and files it, of one second at `stamp` (UTC), without a
+// row.
+QString fileAt(const QString &saveFolder, const QDateTime &stamp, int channel = 7)
 {
     const QDateTime utc = stamp.toUTC();
     const QString day = saveFolder + utc.date().toString(QStringLiteral("yyyyMMdd"));
@@ -76,6 +75,17 @@ QString recordedAt(KVLocalRecordFileInfosMng &index, const QString &saveFolder,
                                    .arg(channel)
                                    .arg(utc.toString(QStringLiteral("yyyyMMddhhmmss")));
     if (!writeRecord(path, MediaFileNames::instantToDeviceTime(utc), 1))
+        return QString();
+    return path;
+}
+
+// The same with its row in the index.
+QString recordedAt(KVLocalRecordFileInfosMng &index, const QString &saveFolder,
+                   const QDateTime &stamp, int channel = 7)
+{
+    const QDateTime utc = stamp.toUTC();
+    const QString path = fileAt(saveFolder, stamp, channel);
+    if (path.isEmpty())
         return QString();
     auto *r = new KVLocalRecordFileInfo;
     r->GroupDevId = 3;
@@ -128,6 +138,128 @@ class TestRecordRecovery : public QObject
 private slots:
     void init() { resetLocalRecording(); }
     void cleanup() { forgetRecorder(); }
+
+    // The exit asks the start's recovery to stop: it ends between two files, every file it
+    // reached has its row and no other, and the next start indexes the rest.
+    void aStopRequestEndsTheRunBetweenFiles()
+    {
+        RegistryTestEnv env;
+        AdapterOn adapter;
+        auto drives = std::make_shared<FakeDrives>();
+        drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        const QDateTime base(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+        QString folder;
+        {
+            ClientStart first;
+            folder = first.tree()->savePaths().at(0).path;
+        }
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(!fileAt(folder, base.addSecs(60 * i)).isEmpty());
+        const QStringList files = recordFilesUnder(folder);
+        QCOMPARE(files.size(), 12);
+
+        KVLocalRecordFileInfosMng index;
+        int asked = 0;
+        const RecordFileRecovery part =
+            RecordFileRecovery::run(&index, {folder}, [&asked] { return ++asked > 8; });
+        QVERIFY(part.stopped);
+        QVERIFY2(part.indexed > 0 && part.indexed < files.size(),
+                 qPrintable(QString::number(part.indexed)));
+        QCOMPARE(RecorderFixture::rows(), part.indexed);
+        QCOMPARE(index.count(), part.indexed);
+
+        const RecordFileRecovery rest = RecordFileRecovery::run(&index, {folder});
+        QVERIFY(!rest.stopped);
+        QCOMPARE(part.indexed + rest.indexed, int(files.size()));
+        QString why;
+        QVERIFY2(rowsMatchFiles(files, &why), qPrintable(why));
+    }
+
+    // A file whose row the database holds, while the index at hand does not list it (it was
+    // read before the row came, or was emptied by a teardown beside the recovery): the row is
+    // kept and no second one is stored; the index lists the file once.
+    void aRowTheIndexDoesNotListIsNotStoredTwice()
+    {
+        RegistryTestEnv env;
+        AdapterOn adapter;
+        auto drives = std::make_shared<FakeDrives>();
+        drives->addDrive(QStringLiteral("d1"), 50000);
+        KVTreeModel::setDriveProvider(drives);
+        const QDateTime base(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+        ClientStart start;
+        const QString folder = start.tree()->savePaths().at(0).path;
+        const QString listed = recordedAt(*start.index, folder, base);
+        const QString unlisted = fileAt(folder, base.addSecs(60));
+        QVERIFY(!listed.isEmpty() && !unlisted.isEmpty());
+
+        // Read before the second file's row was stored by the other index.
+        KVLocalRecordFileInfosMng stale;
+        auto *row = new KVLocalRecordFileInfo;
+        row->GroupDevId = 3;
+        row->ChannelId = 7;
+        row->filePath = unlisted;
+        row->setSaveTime(base.addSecs(60));
+        QVERIFY(start.index->add(row));
+        const qint64 storedId = row->ID;
+
+        RecordFileRecovery::run(&stale, {folder});
+        const QString where = QStringLiteral(" WHERE FilePath = '%1'");
+        QCOMPARE(RecorderFixture::rows(where.arg(unlisted)), 1);
+        QCOMPARE(RecorderFixture::rows(where.arg(listed)), 1);
+        QCOMPARE(RecorderFixture::rows(), 2);
+        QCOMPARE(stale.count(), 2);
+        QList<qint64> ids;
+        for (const KVLocalRecordFileInfo *r : stale.records()) {
+            if (r->filePath == unlisted)
+                ids << r->ID;
+        }
+        QCOMPARE(ids, QList<qint64>{storedId});
+        // The stored row took the times only the file gave.
+        QCOMPARE(RecorderFixture::rows(where.arg(unlisted) + " AND StartTime <> ''"), 1);
+    }
+
+    // A database of an older version holds a file more than once: the load folds the copies
+    // into one row (the one with times, else the oldest), says so, keeps every other row, and
+    // from then on the database refuses a second row for a path.
+    void copiesOfAFileAreFoldedIntoOneRowAtLoad()
+    {
+        RegistryTestEnv env;
+        QVERIFY(RegistryTestEnv::exec("DROP INDEX IF EXISTS UX_TLocalRecordFileInfo_filePath"));
+        const QString insert = QStringLiteral(
+            "INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, SaveTime, "
+            "StartTime, EndTime, TimeBase) VALUES (3, 7, %1, '20261201 08:00:00', %2, %3, "
+            "'UTC')");
+        const QString twice =
+            QStringLiteral("'/s/20261201/Shop_CH1_131073_3_7_20261201080000.rf'");
+        const QString once = QStringLiteral("'/s/20261201/Shop_CH1_131073_3_7_20261201080100.rf'");
+        const QString times[] = {QStringLiteral("'20261201 08:00:00'"),
+                                 QStringLiteral("'20261201 08:00:59'")};
+        QVERIFY(RegistryTestEnv::exec(insert.arg(twice, "''", "''")));
+        QVERIFY(RegistryTestEnv::exec(insert.arg(twice, times[0], times[1])));
+        QVERIFY(RegistryTestEnv::exec(insert.arg(twice, "''", "''")));
+        QVERIFY(RegistryTestEnv::exec(insert.arg(once, times[0], times[1])));
+        QVERIFY(RegistryTestEnv::exec(insert.arg("NULL", "''", "''")));
+        QVERIFY(RegistryTestEnv::exec(insert.arg("NULL", "''", "''")));
+        const qint64 kept = RegistryTestEnv::scalar(
+            "SELECT ID FROM TLocalRecordFileInfo WHERE StartTime <> '' AND filePath = " + twice)
+                                .toLongLong();
+
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("record file index: 1 files had more than one "
+                                                "row; 2 copies folded"));
+        {
+            KVLocalRecordFileInfosMng index;
+            QCOMPARE(index.count(), 4);
+        }
+        QCOMPARE(RecorderFixture::rows(), 4);
+        QCOMPARE(RecorderFixture::rows(" WHERE filePath = " + twice), 1);
+        QCOMPARE(RegistryTestEnv::scalar("SELECT ID FROM TLocalRecordFileInfo WHERE filePath = "
+                                         + twice).toLongLong(), kept);
+        QCOMPARE(RecorderFixture::rows(" WHERE filePath IS NULL"), 2);
+        QVERIFY(!RegistryTestEnv::exec(insert.arg(once, "''", "''")));
+        QCOMPARE(RecorderFixture::rows(), 4);
+    }
 
     // Another program holds the database (its write lock) across a file switch and the exit:
     // the rows of the files begun or closed meanwhile are refused up to the end. The next start

@@ -6,6 +6,10 @@
 #include "SqlConnection.h"
 #include "TableColumn.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
 #include <algorithm>
 #include <atomic>
 
@@ -42,6 +46,66 @@ bool ensureDriveMarkColumn(SqlConnection &conn)
     return g_driveMarkColumn;
 }
 
+// One row per record file: the database refuses a second row for a path. Databases made before
+// held no such rule and may hold a file twice (a start's recovery beside a teardown once indexed
+// files listed already): the copies are folded into one first, in the transaction that adds the
+// rule, so that nothing but a copy goes. The row kept is the one with both times, else the
+// oldest. Added by the load alone, not by start-up's repair from the template: the repair would
+// meet the copies. A database that refuses (read-only, held) is tried again at the next load;
+// asked at every load, not once a process: a restored or replaced database may lack it.
+bool ensureUniquePaths(SqlConnection &conn)
+{
+    QSqlQuery &q = conn.query();
+    q.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"));
+    q.addBindValue(QStringLiteral("UX_TLocalRecordFileInfo_filePath"));
+    if (!execLogged(q, lcRecording, "record file index: unique paths:"))
+        return false;
+    if (q.next())
+        return true;
+    if (!conn.beginTransaction())
+        return false;
+    QStringList twice;
+    q.prepare(QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo WHERE filePath IS NOT "
+                             "NULL GROUP BY filePath HAVING COUNT(*) > 1"));
+    bool ok = execLogged(q, lcRecording, "record file index: unique paths:");
+    while (ok && q.next())
+        twice << q.value(0).toString();
+    int folded = 0;
+    for (const QString &path : std::as_const(twice)) {
+        if (!ok)
+            break;
+        q.prepare(QStringLiteral("SELECT ID FROM TLocalRecordFileInfo WHERE filePath = ? "
+                                 "ORDER BY (COALESCE(StartTime, '') <> '' AND "
+                                 "COALESCE(EndTime, '') <> '') DESC, ID ASC LIMIT 1"));
+        q.addBindValue(path);
+        ok = execLogged(q, lcRecording, "record file index: unique paths:") && q.next();
+        if (!ok)
+            break;
+        const qint64 kept = q.value(0).toLongLong();
+        q.prepare(QStringLiteral("DELETE FROM TLocalRecordFileInfo WHERE filePath = ? AND "
+                                 "ID <> ?"));
+        q.addBindValue(path);
+        q.addBindValue(kept);
+        ok = execLogged(q, lcRecording, "record file index: unique paths:");
+        if (ok)
+            folded += q.numRowsAffected();
+    }
+    if (ok) {
+        q.prepare(QStringLiteral("CREATE UNIQUE INDEX UX_TLocalRecordFileInfo_filePath ON "
+                                 "TLocalRecordFileInfo(filePath)"));
+        ok = execLogged(q, lcRecording, "record file index: unique paths:");
+    }
+    if (!ok || !conn.commit()) {
+        conn.rollback();
+        return false;
+    }
+    if (folded > 0)
+        qCWarning(lcRecording) << "record file index:" << twice.size()
+                               << "files had more than one row;" << folded
+                               << "copies folded into the row kept for each";
+    return true;
+}
+
 // Rows of the old time base were read as local time; they are written back in UTC, once, in
 // one transaction (all or none: a half-converted table would be read twice).
 void storeConverted(const QList<KVLocalRecordFileInfo *> &records)
@@ -75,7 +139,9 @@ bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record, QString *
     SqlConnection conn;
     const bool marked = ensureDriveMarkColumn(conn);
     QSqlQuery &q = conn.query();
-    q.prepare(QStringLiteral("INSERT INTO TLocalRecordFileInfo (GroupDevId, ChannelId, filePath, "
+    // A path the database holds already is not stored twice (see ensureUniquePaths).
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO TLocalRecordFileInfo (GroupDevId, ChannelId, "
+                             "filePath, "
                              "SaveTime, StartTime, EndTime, TimeBase%1) "
                              "VALUES (?, ?, ?, ?, ?, ?, ?%2)")
                   .arg(marked ? QStringLiteral(", DriveMark") : QString(),
@@ -94,7 +160,28 @@ bool KVLocalRecordFileInfoTable::insert(KVLocalRecordFileInfo *record, QString *
             *error = sqlErrorText(q);
         return false;
     }
-    record->ID = q.lastInsertId().toLongLong();
+    if (q.numRowsAffected() > 0) {
+        record->ID = q.lastInsertId().toLongLong();
+        record->timesPending = false;
+        return true;
+    }
+    // The file's row is there (stored by an earlier session or another index): it is kept, and
+    // the record takes it, storing only the times the row lacks.
+    q.prepare(QStringLiteral("SELECT ID, StartTime, EndTime FROM TLocalRecordFileInfo "
+                             "WHERE filePath = ?"));
+    q.addBindValue(record->filePath);
+    if (!execLogged(q, lcRecording, "record file index:") || !q.next()) {
+        if (error)
+            *error = q.lastError().isValid() ? sqlErrorText(q)
+                                             : QStringLiteral("the row was neither stored "
+                                                              "nor found");
+        return false;
+    }
+    record->ID = q.value(0).toLongLong();
+    const bool stored = !q.value(1).toString().isEmpty() && !q.value(2).toString().isEmpty();
+    record->timesPending = record->timesKnown && !stored;
+    qCInfo(lcRecording) << "record file index: the row of" << record->filePath
+                        << "was there already and is kept";
     return true;
 }
 
@@ -138,6 +225,7 @@ SqlRead<QList<KVLocalRecordFileInfo *>> KVLocalRecordFileInfoTable::loadAll()
         SqlConnection conn;
         declared = ensureTimeBaseColumn(conn);
         const bool marked = ensureDriveMarkColumn(conn);
+        ensureUniquePaths(conn);
         QSqlQuery &q = conn.query();
         q.setForwardOnly(true);
         q.prepare(QStringLiteral("SELECT ID, GroupDevId, ChannelId, filePath, SaveTime, StartTime, "

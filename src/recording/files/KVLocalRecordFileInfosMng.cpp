@@ -89,6 +89,11 @@ private:
     QHash<QString, QString> m_marks;
 };
 
+QString pathKey(const QString &path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(path));
+}
+
 // The save folder a record file lies in: the one that holds its day folder, and the drive's
 // mark.
 QString saveFolderOf(const QString &path)
@@ -237,7 +242,19 @@ KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
         m_retry.start();
     QMutexLocker lock(&KVRecordStoreLock::mutex());
     m_records = kept;
+    for (const KVLocalRecordFileInfo *r : std::as_const(m_records))
+        countPath(r, 1);
     m_loaded = whole;
+}
+
+void KVLocalRecordFileInfosMng::countPath(const KVLocalRecordFileInfo *record, int delta)
+{
+    const QString key = pathKey(record->filePath);
+    const int n = m_pathCounts.value(key) + delta;
+    if (n > 0)
+        m_pathCounts.insert(key, n);
+    else
+        m_pathCounts.remove(key);
 }
 
 KVReadRetry::HandOver KVLocalRecordFileInfosMng::readAgain(QString *error)
@@ -279,10 +296,13 @@ void KVLocalRecordFileInfosMng::takeReadAgain(QList<KVLocalRecordFileInfo *> &re
         QList<KVLocalRecordFileInfo *> merged;
         merged.reserve(m_records.size() + read.size());
         for (int i = 0; i < read.size();) {
-            if (listed.contains(read.at(i)->ID)) {
+            // A file a start's recovery indexed meanwhile is listed by its path.
+            if (listed.contains(read.at(i)->ID)
+                || m_pathCounts.contains(pathKey(read.at(i)->filePath))) {
                 ++i;
                 continue;
             }
+            countPath(read.at(i), 1);
             merged.append(read.takeAt(i));
             ++added;
         }
@@ -310,6 +330,8 @@ KVLocalRecordFileInfosMng::~KVLocalRecordFileInfosMng()
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         records = std::exchange(m_records, {});
+        m_pathCounts.clear();
+        m_closed = true;
         if (g_last == this)
             g_last = nullptr;
     }
@@ -333,9 +355,34 @@ bool KVLocalRecordFileInfosMng::add(KVLocalRecordFileInfo *record)
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         m_records.append(record);
+        countPath(record, 1);
     }
     store(record);
     return record->ID >= 0;
+}
+
+bool KVLocalRecordFileInfosMng::addUnlisted(KVLocalRecordFileInfo *record)
+{
+    if (!record)
+        return false;
+    if (record->driveMark.isEmpty())
+        record->driveMark = KVSaveDriveIdentity::readMark(
+            saveFolderOf(QDir::fromNativeSeparators(record->filePath)));
+    {
+        QMutexLocker lock(&KVRecordStoreLock::mutex());
+        if (m_closed || m_pathCounts.contains(pathKey(record->filePath)))
+            return false;
+        m_records.append(record);
+        countPath(record, 1);
+    }
+    store(record);
+    return true;
+}
+
+bool KVLocalRecordFileInfosMng::lists(const QString &path) const
+{
+    QMutexLocker lock(&KVRecordStoreLock::mutex());
+    return m_pathCounts.contains(pathKey(path));
 }
 
 KVLocalRecordFileInfo *KVLocalRecordFileInfosMng::create(const KVGroupChannel *channel,
@@ -400,13 +447,10 @@ void KVLocalRecordFileInfosMng::setTimes(const KVGroupChannel *channel, qint64 s
 
 bool KVLocalRecordFileInfosMng::writeRecord(KVLocalRecordFileInfo *record, QString *error)
 {
-    if (record->ID < 0) {
-        // The insert carries the times the record has by now.
-        if (!KVLocalRecordFileInfoTable::insert(record, error))
-            return false;
-        record->timesPending = false;
-        return true;
-    }
+    // The insert carries the times the record has by now, or, taking a row the table held
+    // already, leaves the times it lacks pending.
+    if (record->ID < 0 && !KVLocalRecordFileInfoTable::insert(record, error))
+        return false;
     if (record->timesPending) {
         if (!KVLocalRecordFileInfoTable::updateTimes(record, error))
             return false;
@@ -576,6 +620,7 @@ bool KVLocalRecordFileInfosMng::take(KVLocalRecordFileInfo *record)
         return false;
     qCDebug(lcRecording) << "index" << i << record->filePath;
     m_records.removeAt(i);
+    countPath(record, -1);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -46,6 +47,13 @@ public:
     // Stores the record's row and lists it. A record whose row could not be stored is listed
     // all the same (its file must still be found and reclaimed) and stored again later.
     bool add(KVLocalRecordFileInfo *record);
+    // The same for a file found without a row: listed and stored only when no record of its
+    // path is listed, asked under the lock the list changes under (a start's recovery beside
+    // a read again, another recovery or the index's teardown adds no second record). False,
+    // nothing done, when its path is listed or the index is going; the caller keeps the record.
+    bool addUnlisted(KVLocalRecordFileInfo *record);
+    // Whether a record of the file is listed now.
+    bool lists(const QString &path) const;
     // A new record for a file the recorder has just started; marked as being written.
     KVLocalRecordFileInfo *create(const KVGroupChannel *channel, const QString &path);
     // Stores the closing times of the recorder's own record of the file and marks it closed.
@@ -104,7 +112,13 @@ private:
     // On this index's thread: the rows of a whole read not listed yet come in.
     void takeReadAgain(QList<KVLocalRecordFileInfo *> &read);
 
+    // Under the store lock: counts one per listed record of each path (cleaned); empty and
+    // closed once the index goes.
+    void countPath(const KVLocalRecordFileInfo *record, int delta);
+
     QList<KVLocalRecordFileInfo *> m_records;
+    QHash<QString, int> m_pathCounts;
+    bool m_closed = false;
     // Written and read under the store lock: the recorder's thread asks it.
     bool m_loaded = false;
     QElapsedTimer m_lastRetry;

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <unistd.h>
 
@@ -83,10 +82,20 @@ bool unlistedHeaderOnly(const QString &path)
     return !KVRecordFile::probe(path, &held) || held.frames == 0;
 }
 
+bool stopAsked(const std::function<bool()> &stop, RecordFileRecovery *done)
+{
+    if (!done->stopped && stop && stop())
+        done->stopped = true;
+    return done->stopped;
+}
+
 // Rows without times: completed from their files, or, holding no frame, gone with them.
-void closeOrDrop(KVLocalRecordFileInfosMng *index, RecordFileRecovery *done)
+void closeOrDrop(KVLocalRecordFileInfosMng *index, const std::function<bool()> &stop,
+                 RecordFileRecovery *done)
 {
     for (KVLocalRecordFileInfo *record : index->records()) {
+        if (stopAsked(stop, done))
+            return;
         if (record->timesKnown || record->writing)
             continue;
         qint64 startUs = 0;
@@ -113,12 +122,11 @@ void closeOrDrop(KVLocalRecordFileInfosMng *index, RecordFileRecovery *done)
 }
 
 void indexUnlisted(KVLocalRecordFileInfosMng *index, const QStringList &saveFolders,
-                   RecordFileRecovery *done)
+                   const std::function<bool()> &stop, RecordFileRecovery *done)
 {
-    QSet<QString> listed;
-    for (const KVLocalRecordFileInfo *r : index->records())
-        listed.insert(cleanPathOf(r->filePath));
     for (const QString &saveFolder : saveFolders) {
+        if (stopAsked(stop, done))
+            return;
         const QString folder = cleanPathOf(saveFolder);
         // Only a folder the client marked as its save folder holds its recordings.
         const QString mark = KVSaveDriveIdentity::readMark(folder);
@@ -127,16 +135,22 @@ void indexUnlisted(KVLocalRecordFileInfosMng *index, const QStringList &saveFold
         const QFileInfoList days =
             QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
         for (const QFileInfo &day : days) {
+            if (stopAsked(stop, done))
+                return;
             if (!QDate::fromString(day.fileName(), QStringLiteral("yyyyMMdd")).isValid())
                 continue;
             // A link named like a record file is the operator's: the recorder never makes one.
             const QStringList files = QDir(day.absoluteFilePath())
                                           .entryList(QDir::Files | QDir::NoSymLinks, QDir::Name);
             for (const QString &file : files) {
+                if (stopAsked(stop, done))
+                    return;
                 const QString path = folder + QLatin1Char('/') + day.fileName()
                                      + QLatin1Char('/') + file;
                 LocalRecordName name;
-                if (listed.contains(path) || !LocalRecordName::parse(path, &name))
+                // Asked of the index as it is now, not of a list taken before: a row another
+                // thread added or a teardown took meanwhile counts.
+                if (index->lists(path) || !LocalRecordName::parse(path, &name))
                     continue;
                 qint64 startUs = 0;
                 qint64 endUs = 0;
@@ -155,9 +169,13 @@ void indexUnlisted(KVLocalRecordFileInfosMng *index, const QStringList &saveFold
                 record->EndTime = MediaFileNames::deviceTimeToInstant(endUs);
                 record->timesKnown = true;
                 record->driveMark = mark;
-                // Stored now, or kept and stored later as any refused row.
-                index->add(record);
-                listed.insert(path);
+                // Stored now, or kept and stored later as any refused row; listed only when
+                // the index did not list its file meanwhile (checked under the lock it adds
+                // under).
+                if (!index->addUnlisted(record)) {
+                    delete record;
+                    continue;
+                }
                 ++done->indexed;
             }
         }
@@ -166,16 +184,22 @@ void indexUnlisted(KVLocalRecordFileInfosMng *index, const QStringList &saveFold
 } // namespace
 
 RecordFileRecovery RecordFileRecovery::run(KVLocalRecordFileInfosMng *index,
-                                           const QStringList &saveFolders)
+                                           const QStringList &saveFolders,
+                                           const std::function<bool()> &stop)
 {
     RecordFileRecovery done;
     if (!index)
         return done;
-    closeOrDrop(index, &done);
+    closeOrDrop(index, stop, &done);
     // From a part read every file would look unlisted.
     if (index->loaded())
-        indexUnlisted(index, saveFolders, &done);
-    if (done.timesRead || done.frameless || done.indexed)
+        indexUnlisted(index, saveFolders, stop, &done);
+    if (done.stopped)
+        qCInfo(lcRecording) << "record file recovery stopped when asked, the rest is left for "
+                               "the next start:" << done.timesRead << "rows completed,"
+                            << done.frameless << "files without a frame removed,"
+                            << done.indexed << "files indexed again";
+    else if (done.timesRead || done.frameless || done.indexed)
         qCInfo(lcRecording) << "record file index at start:" << done.timesRead
                             << "rows completed from their files," << done.frameless
                             << "files without a frame removed," << done.indexed

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class KVLocalRecordFileInfosMng;
 
 // What a start does for the record file index before anything lists it, so that the rows
@@ -22,15 +24,21 @@ struct RecordFileRecovery
     int timesRead = 0;     // rows completed from their files
     int frameless = 0;     // files without a frame removed (with their rows, if any)
     int indexed = 0;       // files without a row indexed again
+    // Asked to stop, the run ended between two files: what it had not reached is done by the
+    // next start, nothing is left half done.
+    bool stopped = false;
 
     // Files of no more than this many bytes may be judged to hold no frame: the writer's own
     // header and a group it never got out (a kill before the first group was flushed).
     static constexpr qint64 kFramelessMaxBytes = 64 * 1024;
 
     // `saveFolders` are the save folders to look through (those of drives that are there).
-    // Nothing is indexed from a table that could not be read whole.
+    // Nothing is indexed from a table that could not be read whole. `stop`, when given, is
+    // asked between files and between steps (thousands of files on a slow drive outlast any
+    // wait of the exit). The index must outlive the run.
     static RecordFileRecovery run(KVLocalRecordFileInfosMng *index,
-                                  const QStringList &saveFolders);
+                                  const QStringList &saveFolders,
+                                  const std::function<bool()> &stop = {});
     // The record tree's save folders a start's run looks through (drives that are there and
     // carry the save folder's mark of their own). Read on the window's thread.
     static QStringList startFolders();

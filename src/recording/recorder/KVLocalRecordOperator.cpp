@@ -100,15 +100,23 @@ void KVLocalRecordOperator::doWork()
     if (m_recoveryPending) {
         // Before the first pass: a file opened now could be taken for one a killed session
         // left, and the rows are made to match the files before any is added.
-        const RecordFileRecovery done = RecordFileRecovery::run(m_recoveryIndex,
-                                                                m_recoveryFolders);
+        // Asked between files: the exit does not wait for thousands of them.
+        const RecordFileRecovery done = RecordFileRecovery::run(
+            m_recoveryIndex, m_recoveryFolders, [this] { return m_stopAsked.load(); });
         m_recoveryIndex = nullptr;
         m_recoveryFolders.clear();
         m_recoveryPending = false;
         emit startRecoveryDone(done.timesRead, done.frameless, done.indexed);
     }
+    if (m_stopAsked || m_closed)
+        return;
     if (!m_timerId)
         m_timerId = startTimer(kTickMs);
+}
+
+void KVLocalRecordOperator::requestStop()
+{
+    m_stopAsked = true;
 }
 
 void KVLocalRecordOperator::quitWork()
@@ -249,6 +257,8 @@ void KVLocalRecordOperator::recordPass()
         m_lastPassTime = now;
         const QList<KVGroupChannel *> open = m_previewHandles.keys();
         for (KVGroupChannel *ch : open) {
+            if (m_closed)
+                return;
             if (ch->m_device)
                 switchFile(ch);
         }
@@ -258,6 +268,10 @@ void KVLocalRecordOperator::recordPass()
             m_lastScheduleState = scheduleStateOf(strategy);
             QMutexLocker lock(&m_channelListMutex);
             for (KVGroupChannel *ch : strategy->channels()) {
+                // stopAll takes effect between two channels, without the mutexes this pass
+                // holds: no further device call is made once the window closes.
+                if (m_closed)
+                    return;
                 const KVDevice *device = ch->m_device;
                 if (device && (device->status() == KVDevice::LoggedOut
                                || device->status() == KVDevice::Connecting))
@@ -319,6 +333,9 @@ void KVLocalRecordOperator::startPreview(void *handle, KVGroupChannel *channel)
         return;
     m_previewHandles.insert(channel, preview);
     m_streamConnections.insert(channel, handle);
+    // Closed during the call: the stream is closed with the others, no file starts.
+    if (m_closed)
+        return;
     if (QKVAdapterGetCurPlayedTime(handle, previewIdOf(preview), 0, nullptr) != 0)
         startRecordFile(channel);
     else
@@ -578,10 +595,40 @@ void KVLocalRecordOperator::DirFullShowMsg(bool goOn)
 
 void KVLocalRecordOperator::stopAll()
 {
-    QMutexLocker lock(&KVTreeServices::scheduleMutex());
-    QMutexLocker channels(&m_channelListMutex);
+    // At once and without a lock: the pass under way (it holds the mutexes across device
+    // calls, a stream's start may take seconds) makes no further call, none starts, and the
+    // start's recovery ends.
     m_closed = true;
     m_stopFlag = true;
+    m_stopAsked = true;
+    // Mutexes free now (the recorder between passes, or a pass ending at its next channel):
+    // the files close here, before the devices log out. A short wait only: the wait is for
+    // the pass to see the flag, never for a device call.
+    constexpr int kCloseLockWaitMs = 250;
+    QRecursiveMutex &schedule = KVTreeServices::scheduleMutex();
+    if (schedule.tryLock(kCloseLockWaitMs)) {
+        const bool channels = m_channelListMutex.tryLock(kCloseLockWaitMs);
+        if (channels) {
+            closeAll();
+            m_channelListMutex.unlock();
+        }
+        schedule.unlock();
+        if (channels)
+            return;
+    }
+    // A device call holds the pass: the files close on the recorder's thread as it ends; the
+    // exit waits for that thread, the window's thread does not.
+    qCInfo(lcRecording) << "recording stops as the recorder's pass ends (a device call is "
+                           "under way)";
+    QMetaObject::invokeMethod(this, [this] {
+        QMutexLocker lock(&KVTreeServices::scheduleMutex());
+        QMutexLocker channels(&m_channelListMutex);
+        closeAll();
+    }, Qt::QueuedConnection);
+}
+
+void KVLocalRecordOperator::closeAll()
+{
     if (KVRecordScheModelManager *manager = KVRecordScheModelManager::existing())
         manager->saveAllStrategyTimes();
     stopEverything(false);

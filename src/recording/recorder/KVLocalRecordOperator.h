@@ -32,7 +32,8 @@ class QRecursiveMutex;
 // schedule, its device away) is reported again.
 //
 // Operations called by the group tree, the device registry and the sessions run on the
-// caller's thread with the local-recording mutex held by the caller; stopAll takes it itself.
+// caller's thread with the local-recording mutex held by the caller; stopAll does not wait for
+// it (a pass holds it across device calls).
 class KVLocalRecordOperator : public QObject, public KVRecorderService
 {
     Q_OBJECT
@@ -71,9 +72,14 @@ public:
 
     void stopStrategyChannels(KVLocalRecordStrategy *strategy);
     void setStrategyStreamType(KVLocalRecordStrategy *strategy, quint16 type);
-    // The main window closes: the week rows are written, every file and stream is closed and
-    // nothing starts any more.
+    // The main window closes: nothing starts any more, at once (a pass under way makes no
+    // further device call); the week rows are written and every file and stream is closed,
+    // here when the recorder's mutexes are free within a moment, else on the recorder's thread
+    // as its pass ends. The window's thread never waits for a device call.
     void stopAll() override;
+    // The exit asks (any thread): the start's recovery ends between two files, no pass starts.
+    void requestStop();
+    bool stopRequested() const { return m_stopAsked; }
 
     // -2, -1 or 0 for the strategy at the recorder's clock.
     int scheduleStateOf(const KVLocalRecordStrategy *strategy) const;
@@ -138,6 +144,8 @@ private:
     // Closes the channel's file and stream and forgets the channel.
     void closeStream(KVGroupChannel *channel);
     void stopEverything(bool reportFull);
+    // stopAll's work, under both mutexes.
+    void closeAll();
     void stopChannels(const QList<KVGroupChannel *> &channels, bool leaveStrategy);
     // What the channel does now (LocalRecordResults::recordStatus); waiting: 5 or 7 while no
     // save path can be used, else 0.
@@ -153,6 +161,7 @@ private:
 
     std::atomic<bool> m_stopFlag{false};
     std::atomic<bool> m_closed{false};
+    std::atomic_bool m_stopAsked{false};
     // addLocalRecordSavepath() was emitted and no file has started since.
     bool m_savePathRefused = false;
     int m_timerId = 0;

@@ -32,6 +32,16 @@ signals:
     void started();
 };
 
+namespace {
+QSemaphore *g_gateOnWaitSaid = nullptr;
+
+void releaseGateOnWaitSaid(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (g_gateOnWaitSaid && message.contains(QLatin1String("the end waits for it")))
+        g_gateOnWaitSaid->release();
+}
+} // namespace
+
 class TstWorkerThreads : public QObject
 {
     Q_OBJECT
@@ -155,14 +165,19 @@ void TstWorkerThreads::aThreadStuckAtTheStopIsJoinedLast()
         QVERIFY(!set.stopAll(200));
         QVERIFY(thread && thread->isRunning());
     }
-    // Still stuck: the end of the process does not wait for ever.
-    QVERIFY(!WorkerThreadSet::joinLeftovers(100));
-    QVERIFY(thread);
-    gate.release();
-    QVERIFY(WorkerThreadSet::joinLeftovers(10000));
+    // Still stuck past the wait: the end says so and goes on waiting, for the process's
+    // teardown would pull what the thread uses from under it. The worker is let go once the
+    // end has said it waits.
+    g_gateOnWaitSaid = &gate;
+    const QtMessageHandler previous = qInstallMessageHandler(releaseGateOnWaitSaid);
+    const bool inTime = WorkerThreadSet::joinLeftovers(100);
+    qInstallMessageHandler(previous);
+    g_gateOnWaitSaid = nullptr;
+    QVERIFY(!inTime);
     QVERIFY(!thread);
     QCOMPARE(stuck->thread(), QThread::currentThread());
     delete stuck;
+    QVERIFY(WorkerThreadSet::joinLeftovers(100));
 }
 
 QTEST_GUILESS_MAIN(TstWorkerThreads)
