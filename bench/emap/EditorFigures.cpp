@@ -6,6 +6,7 @@
 
 #include "BenchFigure.h"
 #include "BenchWait.h"
+#include "EmapFiles.h"
 #include "KVEMapsModel.h"
 #include "KVEditEmapWidget.h"
 #include "KVEmap.h"
@@ -168,8 +169,11 @@ bool panFigure(KVEditEmapWidget &canvas, KVPicLable &label)
     canvas.installEventFilter(&counter);
     canvas.showEmap(&label, kCanvasW, kCanvasH);
     canvas.repaint();
-    if (canvas.picture().size() != QSize(8000, 6000))
-        return fail("the 8000 x 6000 plan did not decode at full size");
+    // Stored before the decode's bounds: shown decoded scaled to fit them, aspect kept.
+    const QSize shown = canvas.picture().size();
+    if (shown.isEmpty() || qint64(shown.width()) * shown.height() * 4 > EmapFiles::MaxPictureBytes
+        || std::abs(shown.width() * 6000 - shown.height() * 8000) > 8000)
+        return fail("the 8000 x 6000 plan stored before the bounds did not open scaled to them");
     if (!objectsPlaced(canvas))
         return false;
     constexpr int kSteps = 40;
@@ -190,7 +194,8 @@ bool panFigure(KVEditEmapWidget &canvas, KVPicLable &label)
         const double dx = canvas.viewRect().x() - before.x();
         if (std::fabs(dx - (right ? 3 : -3)) > 1e-9 || canvas.viewRect().y() != before.y())
             return fail("a pan step did not move the view by one step");
-        if (std::fabs(canvas.sourceRect().x() - sourceBefore.x() - dx * 8000 / kAreaW) > 1e-6)
+        if (std::fabs(canvas.sourceRect().x() - sourceBefore.x() - dx * shown.width() / kAreaW)
+            > 1e-6)
             return fail("a pan step did not move the drawn part of the plan");
         if (counter.paints == paintsBefore)
             return fail("a pan step did not repaint the canvas");
