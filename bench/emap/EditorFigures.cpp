@@ -7,6 +7,7 @@
 #include "BenchFigure.h"
 #include "BenchWait.h"
 #include "EmapFiles.h"
+#include "EmapNamePlace.h"
 #include "KVEMapsModel.h"
 #include "KVEditEmapWidget.h"
 #include "KVEmap.h"
@@ -147,6 +148,7 @@ bool objectsPlaced(const KVEditEmapWidget &canvas)
         return fail("the open map does not hold 256 object widgets");
     const QRectF v = canvas.viewRect();
     const QRectF t = canvas.pictureRect();
+    const KVEditEmapWidget::NameRoom room = canvas.nameRoom();
     if (v.width() <= 0 || v.height() <= 0 || t.isEmpty())
         return fail("the open map has no view");
     for (const Widget_emap_Object *object : canvas.objectWidgets()) {
@@ -157,8 +159,19 @@ bool objectsPlaced(const KVEditEmapWidget &canvas)
                                      + t.x()));
         const int y = int(std::trunc((record->CoordinateY - v.y()) * t.height() / v.height()
                                      - 20 + t.y()));
-        if (object->anchor() != QPoint(x, y) + QPoint(20, 20))
-            return fail("an object widget is not at its map position");
+        // Where its point lies under the map's own controls the icon stands beside them.
+        const QPoint point = QPoint(x, y) + QPoint(20, 20);
+        if (object->anchor() != point) {
+            bool under = false;
+            bool stillUnder = false;
+            for (const QRect &c : room.buttons) {
+                under = under || c.intersects(EmapNamePlace::iconPicture(point));
+                stillUnder = stillUnder
+                             || c.intersects(EmapNamePlace::iconPicture(object->anchor()));
+            }
+            if (!under || stillUnder)
+                return fail("an object widget is not at its map position");
+        }
     }
     return true;
 }

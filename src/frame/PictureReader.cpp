@@ -138,8 +138,9 @@ PictureReader::Result PictureReader::read(QIODevice *device, const Request &requ
     if (request.scaleOverBudget && own > budget) {
         const QSize fitting = fittingSize(result.format, size, decoded, target, interlaced);
         if (fitting.isValid()) {
-            qCWarning(lcPictures) << "a picture of" << size << "kept from before the decode "
-                                  << "budget is decoded scaled to" << fitting;
+            qCWarning(lcPictures) << "a picture of" << size
+                                  << "kept from before the decode budget is decoded scaled to"
+                                  << fitting;
             target = fitting;
         }
     }
