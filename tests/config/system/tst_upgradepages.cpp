@@ -342,10 +342,13 @@ void tst_UpgradePages::firmwareGrownPastLimitSaysWhy()
     page->startButton()->click();
     FirmwareUpdatePage::setAfterLook(nullptr);
     QVERIFY(!page->upgradeRunning());
-    const QString said = page->statusEdit()->text();
-    QVERIFY2(said.contains(GuardedFileReader::refusalText(GuardedFileReader::Refusal::TooLarge,
-                                                          FirmwareUpdatePage::MaxFirmwareBytes)),
-             qPrintable(said));
+    // The words of a file over the limit at the look, the limit in them.
+    constexpr int kFirmwareRefusedText = 5275;
+    QCOMPARE(page->statusEdit()->text(),
+             getText(kFirmwareRefusedText)
+                 .arg(QDir::toNativeSeparators(chosen),
+                      GuardedFileReader::refusalText(GuardedFileReader::Refusal::TooLarge,
+                                                     FirmwareUpdatePage::MaxFirmwareBytes)));
     QFile::remove(chosen);
 }
 
