@@ -235,6 +235,8 @@ QSize PictureReader::fittingSize(const QByteArray &format, const QSize &size,
                                  QImage::Format decoded, const QSize &largest, bool interlaced)
 {
     const qint64 budget = decodeBudget();
+    if (decodeHolds(format, size, decoded, largest, interlaced) <= budget)
+        return largest;
     if (format == "jpeg") {
         // The decoder's own scales: the picture never held whole.
         for (const int scale : {2, 4, 8}) {

@@ -44,8 +44,9 @@ public:
         // reads.
         QList<QByteArray> formats;
         // A picture kept from before the budget existed: when its own size is over the budget
-        // it is decoded scaled by its decoder (a PNG line by line, a JPEG by its own 1/2, 1/4
-        // or 1/8 decode) to a size whose decode fits, said in the log, instead of refused.
+        // it is decoded scaled by its decoder (an 8-bit colour PNG line by line, a JPEG by its
+        // own 1/2, 1/4 or 1/8 decode) to a size whose decode fits, said in the log, instead of
+        // refused; one its decoder holds whole first is refused still.
         bool scaleOverBudget = false;
         // Converted on the reading's thread to the form the window paints without a further
         // conversion (32 bits a pixel, its alpha premultiplied when it has any).

@@ -230,6 +230,11 @@ void tst_EmapAtBudget::storedPlanOverBudgetOpens()
     const QString said = shown.isEmpty() ? QStringLiteral("too large to show")
                                          : QStringLiteral("decoded scaled");
     QVERIFY2(log.contains(said) && log.contains(path), qPrintable(log));
+    // Its thumbnail in the grid is made the same way.
+    KVPicLable *thumbnail = labelOf(emap);
+    thumbnail->setPicture(200, 200);
+    QTRY_VERIFY_WITH_TIMEOUT(!thumbnail->isLoading(), 60000);
+    QCOMPARE(thumbnail->pixmap().isNull(), shown.isEmpty());
     // A picture that cannot be shown is said on screen too, with its reason.
     if (shown.isEmpty())
         QVERIFY2(m_toasts.join(QLatin1Char('\n')).contains(said), qPrintable(m_toasts.join(
