@@ -200,15 +200,19 @@ function(vexa_add_test name)
 endfunction()
 
 # vexa_add_bench(name SOURCES files... LIBS libs...)
-# Benchmarks are not tests: `make bench` builds and runs them all.
+# Benchmarks are not tests: `make bench` builds and runs them all, each to its end.
 function(vexa_add_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} EXCLUDE_FROM_ALL ${ARG_SOURCES})
     vexa_add_program(${name} bench)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
-    add_custom_target(run_${name} COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-        VEXA_FLEET_QUIET=1 $<TARGET_FILE:${name}> DEPENDS ${name} USES_TERMINAL)
+    # A benchmark that fails names itself and the others still run; the bench target's own
+    # step at the end fails when any did (cmake/RunBench.cmake).
+    add_custom_target(run_${name} COMMAND ${CMAKE_COMMAND} -DNAME=${name}
+        -DPROGRAM=$<TARGET_FILE:${name}> -DFAILURES=${VEXA_BENCH_FAILURES}
+        -P ${CMAKE_SOURCE_DIR}/cmake/RunBench.cmake DEPENDS ${name} USES_TERMINAL)
+    add_dependencies(run_${name} bench_start)
     add_dependencies(bench run_${name})
 endfunction()
 

@@ -6,6 +6,8 @@
 
 #include "BenchFigure.h"
 #include "BenchWait.h"
+#include "EmapFiles.h"
+#include "EmapNamePlace.h"
 #include "KVEMapsModel.h"
 #include "KVEditEmapWidget.h"
 #include "KVEmap.h"
@@ -146,6 +148,7 @@ bool objectsPlaced(const KVEditEmapWidget &canvas)
         return fail("the open map does not hold 256 object widgets");
     const QRectF v = canvas.viewRect();
     const QRectF t = canvas.pictureRect();
+    const KVEditEmapWidget::NameRoom room = canvas.nameRoom();
     if (v.width() <= 0 || v.height() <= 0 || t.isEmpty())
         return fail("the open map has no view");
     for (const Widget_emap_Object *object : canvas.objectWidgets()) {
@@ -156,8 +159,19 @@ bool objectsPlaced(const KVEditEmapWidget &canvas)
                                      + t.x()));
         const int y = int(std::trunc((record->CoordinateY - v.y()) * t.height() / v.height()
                                      - 20 + t.y()));
-        if (object->anchor() != QPoint(x, y) + QPoint(20, 20))
-            return fail("an object widget is not at its map position");
+        // Where its point lies under the map's own controls the icon stands beside them.
+        const QPoint point = QPoint(x, y) + QPoint(20, 20);
+        if (object->anchor() != point) {
+            bool under = false;
+            bool stillUnder = false;
+            for (const QRect &c : room.buttons) {
+                under = under || c.intersects(EmapNamePlace::iconPicture(point));
+                stillUnder = stillUnder
+                             || c.intersects(EmapNamePlace::iconPicture(object->anchor()));
+            }
+            if (!under || stillUnder)
+                return fail("an object widget is not at its map position");
+        }
     }
     return true;
 }
@@ -168,8 +182,11 @@ bool panFigure(KVEditEmapWidget &canvas, KVPicLable &label)
     canvas.installEventFilter(&counter);
     canvas.showEmap(&label, kCanvasW, kCanvasH);
     canvas.repaint();
-    if (canvas.picture().size() != QSize(8000, 6000))
-        return fail("the 8000 x 6000 plan did not decode at full size");
+    // Stored before the decode's bounds: shown decoded scaled to fit them, aspect kept.
+    const QSize shown = canvas.picture().size();
+    if (shown.isEmpty() || qint64(shown.width()) * shown.height() * 4 > EmapFiles::MaxPictureBytes
+        || std::abs(shown.width() * 6000 - shown.height() * 8000) > 8000)
+        return fail("the 8000 x 6000 plan stored before the bounds did not open scaled to them");
     if (!objectsPlaced(canvas))
         return false;
     constexpr int kSteps = 40;
@@ -190,7 +207,8 @@ bool panFigure(KVEditEmapWidget &canvas, KVPicLable &label)
         const double dx = canvas.viewRect().x() - before.x();
         if (std::fabs(dx - (right ? 3 : -3)) > 1e-9 || canvas.viewRect().y() != before.y())
             return fail("a pan step did not move the view by one step");
-        if (std::fabs(canvas.sourceRect().x() - sourceBefore.x() - dx * 8000 / kAreaW) > 1e-6)
+        if (std::fabs(canvas.sourceRect().x() - sourceBefore.x() - dx * shown.width() / kAreaW)
+            > 1e-6)
             return fail("a pan step did not move the drawn part of the plan");
         if (counter.paints == paintsBefore)
             return fail("a pan step did not repaint the canvas");

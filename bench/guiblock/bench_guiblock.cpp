@@ -7,6 +7,8 @@
 //   log page;
 // - a PNG of 16000 x 16000 pixels opened in the picture viewer and added as a map, each after
 //   a map has been shown on the E-map page;
+// - a map of 5792 x 5792 pixels (at the decode budget) added and opened again, the window's
+//   longest stop split into the time its thread ran, waited for a core and slept;
 // - Open Video with a record file of 1 GB without an index (a recording cut off by a crash: its
 //   end is found by reading it through), and local playback with one in a channel's day list;
 // - the log viewer with a file of one line of 1 MB, and with a file of 16 MB of short lines.
@@ -23,6 +25,7 @@
 #include "KVEMapsModel.h"
 #include "KVEmap.h"
 #include "KVEmapPreview.h"
+#include "KVEditEmapWidget.h"
 #include "KVEmapShowWidget.h"
 #include "KVLogBackup.h"
 #include "KVLogsModel.h"
@@ -56,10 +59,14 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -251,6 +258,82 @@ bool loopUntil(Done done)
     return done();
 }
 
+// The calling thread's time on a core and waiting for one, in ns (/proc/thread-self/schedstat);
+// zeros where the kernel keeps no such figures.
+struct ThreadTimes
+{
+    qint64 runNs = 0;
+    qint64 waitNs = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes times;
+    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return times;
+    char text[128] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n > 0)
+        std::sscanf(text, "%lld %lld", &times.runNs, &times.waitNs);
+    return times;
+}
+
+// GuiBlockWatch's longest stop with its parts: what the window's thread ran, waited for a core
+// and slept (the rest) during it.
+class StopParts
+{
+public:
+    StopParts()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
+    }
+    void start()
+    {
+        m_longestNs = m_runNs = m_waitNs = 0;
+        m_last = threadTimes();
+        m_since.start();
+        m_timer.start();
+    }
+    void stop()
+    {
+        tick();
+        m_timer.stop();
+    }
+    void print(const QString &what) const
+    {
+        BenchFigure::waitMs(QStringLiteral("longest window stop, %1").arg(what), m_longestNs / 1e6);
+        std::printf("  of which the window's thread ran %.1f ms, waited for a core %.1f ms, "
+                    "slept %.1f ms\n",
+                    m_runNs / 1e6, m_waitNs / 1e6,
+                    qMax<qint64>(0, m_longestNs - m_runNs - m_waitNs) / 1e6);
+    }
+
+private:
+    void tick()
+    {
+        const qint64 gap = m_since.nsecsElapsed();
+        const ThreadTimes now = threadTimes();
+        if (gap > m_longestNs) {
+            m_longestNs = gap;
+            m_runNs = now.runNs - m_last.runNs;
+            m_waitNs = now.waitNs - m_last.waitNs;
+        }
+        m_last = now;
+        m_since.restart();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    ThreadTimes m_last;
+    qint64 m_longestNs = 0;
+    qint64 m_runNs = 0;
+    qint64 m_waitNs = 0;
+};
+
 QString writeLargePicture(const QTemporaryDir &home)
 {
     const QString path = home.filePath(QStringLiteral("plan16000.png"));
@@ -314,6 +397,60 @@ int emapPictureLarge()
     const bool added = grid->thumbnails().size() == before + 1;
     if (!settled || (!added && notices.isEmpty()))
         BenchFigure::fail("the map was neither added nor refused with a notice");
+    return 0;
+}
+
+// A map at the decode budget, 5792 x 5792 pixels (128 MiB decoded), added on the E-map page
+// and opened again from another map: the window's thread only paints what its readings made.
+int emapAtBudget()
+{
+    Session session;
+    if (!session.start())
+        return 1;
+    ShownMap shown(session.home.path());
+    const QString path = session.home.filePath(QStringLiteral("plan5792.png"));
+    if (!PictureFiles::writeLargePng(path, 5792, 5792))
+        BenchFigure::fail("could not write the 5792 x 5792 picture");
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = dialog->findChild<Widget_AddEmap *>();
+        form->nameEdit()->setText(QStringLiteral("plan at the budget"));
+        form->chooseFiles({path});
+        form->okButton()->click();
+        return dialog->result();
+    });
+    KVEmapPreview *grid = shown.page->grid();
+    const int shownId = shown.page->currentMapId();
+    const int before = grid->thumbnails().size();
+    shown.page->resize(1200, 800);
+    StopParts added;
+    added.start();
+    shown.page->toolButton("m_pAddMap")->click();
+    const bool settled = loopUntil([&] {
+        for (KVEmapShowWidget *w : grid->thumbnails())
+            if (w->picLable()->isLoading())
+                return false;
+        return true;
+    });
+    QCoreApplication::processEvents();
+    added.stop();
+    EmapDialogRunner::setRunner(nullptr);
+    if (!settled || grid->thumbnails().size() != before + 1)
+        BenchFigure::fail("the map at the budget was not added");
+    const int addedId = shown.page->currentMapId();
+    if (addedId == shownId || shown.page->mapEditor()->picture().width() != 5792)
+        BenchFigure::fail("the map at the budget did not open");
+    added.print(QStringLiteral("E-map at the budget (5792 x 5792 PNG), added"));
+    shown.page->openMap(shownId);
+    QCoreApplication::processEvents();
+    StopParts reopened;
+    reopened.start();
+    shown.page->openMap(addedId);
+    shown.page->repaint();
+    QCoreApplication::processEvents();
+    reopened.stop();
+    if (shown.page->currentMapId() != addedId)
+        BenchFigure::fail("the map at the budget did not open again");
+    reopened.print(QStringLiteral("E-map at the budget (5792 x 5792 PNG), opened again"));
     return 0;
 }
 
@@ -472,6 +609,8 @@ int main(int argc, char **argv)
         return openPictureLarge();
     if (args.value(1) == QLatin1String("--emap-picture"))
         return emapPictureLarge();
+    if (args.value(1) == QLatin1String("--emap-atbudget"))
+        return emapAtBudget();
     if (args.value(1) == QLatin1String("--openvideo"))
         return openVideo();
     if (args.value(1) == QLatin1String("--localdaylist"))
@@ -483,7 +622,8 @@ int main(int argc, char **argv)
                          QStringLiteral("16 MB"));
     int failures = 0;
     for (const char *part : {"--registration", "--backup", "--open-picture", "--emap-picture",
-                             "--openvideo", "--localdaylist", "--logline", "--loglines"}) {
+                             "--emap-atbudget", "--openvideo", "--localdaylist", "--logline",
+                             "--loglines"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(app.applicationFilePath(), {QString::fromLatin1(part)});

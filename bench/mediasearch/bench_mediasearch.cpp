@@ -1,5 +1,5 @@
 // The file manager's two costs: walking a month of day folders for one channel's pictures, and
-// making the thumbnails of one full page of pictures.
+// a full page of pictures until it shows their thumbnails.
 #include "BenchHome.h"
 #include "BenchFigure.h"
 #include "KVConfig.h"
@@ -82,19 +82,25 @@ int main(int argc, char **argv)
         frame.save(path, "JPG", 90);
         page << path;
     }
+    // As the client shows a page: the thumbnails made off the window's thread, the page drawn
+    // as they come; timed until it shows all of them.
     QList<double> pages;
     for (int round = 0; round < 5; ++round) {
         KVPictureView view;
         view.resize(9 + 6 * (9 + 186), 9 + 4 * (9 + 137));
-        view.addFiles(page);
+        view.show();
         QElapsedTimer t;
         t.start();
-        const QPixmap shot = view.grab();
+        view.addFiles(page);
+        view.repaint();
+        while (view.cachedThumbnails() < 24 && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        view.repaint();
         pages << t.nsecsElapsed() / 1e6;
         if (view.cachedThumbnails() != 24)
-            BenchFigure::fail("%d thumbnails made", view.cachedThumbnails());
+            BenchFigure::fail("%d thumbnails made within a minute", view.cachedThumbnails());
     }
-    BenchFigure::print(QStringLiteral("thumbnail page of 24 pictures"),
+    BenchFigure::print(QStringLiteral("thumbnail page of 24 pictures, until shown"),
                        medianMs(pages), "ms", BenchFigure::Kind::UserWait, 1);
     return 0;
 }

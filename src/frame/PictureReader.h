@@ -43,6 +43,14 @@ public:
         // The formats taken, by content ("png", "jpeg"); empty takes every one the toolkit
         // reads.
         QList<QByteArray> formats;
+        // A picture kept from before the budget existed: when its own size is over the budget
+        // it is decoded scaled by its decoder (an 8-bit colour PNG line by line, a JPEG by its
+        // own 1/2, 1/4 or 1/8 decode) to a size whose decode fits, said in the log, instead of
+        // refused; one its decoder holds whole first is refused still.
+        bool scaleOverBudget = false;
+        // Converted on the reading's thread to the form the window paints without a further
+        // conversion (32 bits a pixel, its alpha premultiplied when it has any).
+        bool readyToPaint = false;
     };
 
     struct Result
@@ -82,6 +90,23 @@ public:
     static qint64 decodeBudget();
     // The bytes the pixels of a picture of that size hold once decoded.
     static qint64 decodedBytes(const QSize &size, QImage::Format format);
+    // What the toolkit's decoder of `format` ("png", "jpeg", ...) holds to decode a picture of
+    // `size`, of which the header tells `decoded` (the toolkit weighs every pixel it allocates
+    // at 32 bits at least: a 1-bit or palette PNG counts as 4 bytes a pixel), to `target`.
+    // `interlaced`: a PNG whose lines come in passes. Only an 8-bit RGB or RGBA PNG in one pass
+    // is decoded line by line to a smaller size; any other is decoded whole first.
+    static qint64 decodeHolds(const QByteArray &format, const QSize &size,
+                              QImage::Format decoded, const QSize &target,
+                              bool interlaced = false);
+    // The picture as the window paints it without converting it (32 bits a pixel, alpha
+    // premultiplied where it has any), converted in place where it can be. Never on the
+    // window's thread.
+    static void makeReadyToPaint(QImage &picture);
+    // The largest size up to `largest` whose decode fits the budget (invalid when none does):
+    // for a JPEG one of its decoder's own scales.
+    static QSize fittingSize(const QByteArray &format, const QSize &size, QImage::Format decoded,
+                             const QSize &largest, bool interlaced = false);
+    static bool isReadyToPaint(const QImage &picture);
     static QString refusalText(Refusal refusal, qint64 maxFileBytes);
 
 private:

@@ -27,36 +27,19 @@ inline QByteArray pngChunk(const char *type, const QByteArray &data)
     return chunk + crc;
 }
 
-// A grey PNG of width x height pixels: a floor plan's white with a dark line every 64 rows
-// and columns. False when it cannot be written.
-inline bool writeLargePng(const QString &path, int width, int height)
+// Deflates the rows `rowAt(y)` (each with its filter byte) of a picture `height` rows high into
+// IDAT chunks and ends the file.
+template<typename RowAt>
+inline bool writePngRows(QFile &file, int height, RowAt rowAt)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(quint32(width), header.data());
-    qToBigEndian<quint32>(quint32(height), header.data() + 4);
-    header[8] = 8; // bits a sample
-    header[9] = 0; // grey
-    file.write(pngChunk("IHDR", header));
-
     z_stream zs{};
     if (deflateInit(&zs, 6) != Z_OK)
         return false;
-    QByteArray plain(width + 1, '\xf0');
-    plain[0] = 0; // no filter
-    for (int x = 1; x <= width; x += 64)
-        plain[x] = '\x20';
-    const QByteArray line(width + 1, '\x20');
     QByteArray out(1 << 20, Qt::Uninitialized);
     bool ok = true;
     for (int y = 0; y <= height && ok; ++y) {
         const bool last = y == height;
-        QByteArray row = last ? QByteArray() : (y % 64 == 0 ? line : plain);
-        if (!last)
-            row[0] = 0;
+        QByteArray row = last ? QByteArray() : rowAt(y);
         zs.next_in = reinterpret_cast<Bytef *>(row.data());
         zs.avail_in = uInt(row.size());
         do {
@@ -75,6 +58,57 @@ inline bool writeLargePng(const QString &path, int width, int height)
     deflateEnd(&zs);
     file.write(pngChunk("IEND", QByteArray()));
     return ok && file.error() == QFileDevice::NoError;
+}
+
+// The signature and header of a PNG of width x height, `bits` a sample, of `colourType` (0 grey,
+// 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA); a palette picture gets a grey palette of 256.
+inline bool writePngHead(QFile &file, int width, int height, int bits, int colourType)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header(13, '\0');
+    qToBigEndian<quint32>(quint32(width), header.data());
+    qToBigEndian<quint32>(quint32(height), header.data() + 4);
+    header[8] = char(bits);
+    header[9] = char(colourType);
+    file.write(pngChunk("IHDR", header));
+    if (colourType == 3) {
+        QByteArray palette;
+        for (int i = 0; i < 256; ++i)
+            palette += QByteArray(3, char(i));
+        file.write(pngChunk("PLTE", palette));
+    }
+    return true;
+}
+
+// A grey PNG of width x height pixels: a floor plan's white with a dark line every 64 rows
+// and columns. False when it cannot be written.
+inline bool writeLargePng(const QString &path, int width, int height)
+{
+    QFile file(path);
+    if (!writePngHead(file, width, height, 8, 0))
+        return false;
+    QByteArray plain(width + 1, '\xf0');
+    plain[0] = 0; // no filter
+    for (int x = 1; x <= width; x += 64)
+        plain[x] = '\x20';
+    QByteArray line(width + 1, '\x20');
+    line[0] = 0;
+    return writePngRows(file, height, [&](int y) { return y % 64 == 0 ? line : plain; });
+}
+
+// A PNG of width x height of one pattern, `bits` a sample, of `colourType` (as writePngHead),
+// written row by row: a picture whose decode would be huge costs its file's few bytes.
+inline bool writePlainPng(const QString &path, int width, int height, int bits, int colourType)
+{
+    QFile file(path);
+    if (!writePngHead(file, width, height, bits, colourType))
+        return false;
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    QByteArray row(1 + (qint64(width) * bits * channels + 7) / 8, '\x5a');
+    row[0] = 0;
+    return writePngRows(file, height, [&](int) { return row; });
 }
 
 // A small real PNG followed by `holeBytes` of hole (the file's apparent size grows, its

@@ -5,6 +5,7 @@
 #include "GuardedFileReader.h"
 #include "KVFileDoor.h"
 #include "KVReadDoor.h"
+#include "KVRegistryNotices.h"
 #include "FileReadProgress.h"
 #include "LanguageTable.h"
 #include "MediaFileNames.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int TextReadingMap = 4951;
+constexpr int TextMapPictureNotShown = 5746;
 
 // `name` with " (n)" before its suffix, as freePath numbers a taken name.
 QString numberedName(const QString &name, int n)
@@ -132,6 +134,43 @@ qint64 pictureLength(QFile &file, const QByteArray &format)
     const qint64 length = format == "png" ? pngLength(file) : jpegLength(file);
     return length > 0 && length <= file.size() ? length : -1;
 }
+
+// A map picture and its overview's miniature, both made on the reading's thread.
+class MapPictureReading : public FileReadThread
+{
+public:
+    MapPictureReading(const QString &path, PictureReader::Request request, QSize miniatureSize)
+        : m_path(path), m_request(std::move(request)), m_miniatureSize(miniatureSize)
+    {}
+    ~MapPictureReading() override { stopAndWait(); }
+    void start() override
+    {
+        run([this] {
+            m_read = PictureReader::read(m_path, m_request);
+            if (!m_read.ok() || m_miniatureSize.isEmpty() || isCancelled())
+                return;
+            m_miniature = m_read.picture.scaled(m_miniatureSize, Qt::IgnoreAspectRatio,
+                                                Qt::SmoothTransformation);
+            PictureReader::makeReadyToPaint(m_miniature);
+        });
+    }
+    PictureReader::Result result() const
+    {
+        if (!isCancelled())
+            return m_read;
+        PictureReader::Result cancelled;
+        cancelled.refusal = PictureReader::Refusal::Cancelled;
+        return cancelled;
+    }
+    QImage miniature() const { return isCancelled() ? QImage() : m_miniature; }
+
+private:
+    QString m_path;
+    PictureReader::Request m_request;
+    QSize m_miniatureSize;
+    PictureReader::Result m_read;
+    QImage m_miniature;
+};
 
 PictureReader::Request mapRequest()
 {
@@ -370,15 +409,30 @@ EmapFiles::Export EmapFiles::exportPictures(const QString &source, const QString
     return done;
 }
 
-QPixmap EmapFiles::loadPicture(const QString &path, QWidget *parent)
+EmapFiles::MapPicture EmapFiles::loadPicture(const QString &path, const QSize &miniatureSize,
+                                             QWidget *parent)
 {
-    // Decoded off the window's thread at the bounded size (pictures imported before the bounds
-    // existed, too), so the map never holds more than that; the window is served meanwhile.
-    PictureReader reader(path, mapRequest());
-    FileReadProgress::run(reader, getText(TextReadingMap).arg(QDir::toNativeSeparators(path)),
+    // Decoded off the window's thread at the bounded size (pictures stored before the bounds
+    // existed decoded scaled to them), so the map never holds more than that; the window is
+    // served meanwhile and only paints what comes back.
+    PictureReader::Request request = mapRequest();
+    request.scaleOverBudget = true;
+    request.readyToPaint = true;
+    MapPictureReading reading(path, request, miniatureSize);
+    FileReadProgress::run(reading, getText(TextReadingMap).arg(QDir::toNativeSeparators(path)),
                           parent);
-    const PictureReader::Result read = reader.result();
-    if (!read.ok() && read.refusal != PictureReader::Refusal::Cancelled)
+    const PictureReader::Result read = reading.result();
+    if (!read.ok() && read.refusal != PictureReader::Refusal::Cancelled) {
         qCWarning(lcEmap) << "map picture" << path << "cannot be shown:" << read.why();
-    return QPixmap::fromImage(read.picture);
+        KVRegistryNotices::showText(
+            getText(TextMapPictureNotShown).arg(QDir::toNativeSeparators(path), read.why()));
+    } else if (read.ok() && read.picture.size() != read.original)
+        qCWarning(lcEmap) << "map picture" << path << "of" << read.original << "is shown at"
+                          << read.picture.size();
+    MapPicture shown;
+    if (read.ok()) {
+        shown.picture = read.picture;
+        shown.miniature = reading.miniature();
+    }
+    return shown;
 }

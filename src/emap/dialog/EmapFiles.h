@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -80,8 +80,17 @@ struct Export
 // first free name freePath's way. Stops at the first failure, keeping what was copied.
 Export exportPictures(const QString &source, const QString &target);
 
-// The map picture at path at its bounded size, null when it cannot be read: decoded off the
-// window's thread under a progress window over `parent`, the window served meanwhile.
-QPixmap loadPicture(const QString &path, QWidget *parent);
+// A map picture as the window paints it: the picture at its bounded size and its miniature for
+// the overview, both ready to paint (no conversion left for the window's thread).
+struct MapPicture
+{
+    QImage picture;
+    QImage miniature;
+};
+// The map picture at path, null when it cannot be read: decoded, converted and its miniature
+// of `miniatureSize` made off the window's thread under a progress window over `parent`, the
+// window served meanwhile. A picture stored before the bounds existed is decoded scaled to fit
+// them (said in the log), not refused.
+MapPicture loadPicture(const QString &path, const QSize &miniatureSize, QWidget *parent);
 
 } // namespace EmapFiles

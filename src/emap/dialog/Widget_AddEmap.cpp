@@ -57,7 +57,7 @@ bool copyAndTell(const QString &source, const QString &target, QWidget *parent)
     case EmapFiles::CopyResult::Cancelled:
         return false;
     case EmapFiles::CopyResult::CannotOpen:
-        KVRegistryNotices::showTextId(835);
+        refuse(source, Guard::refusalText(Guard::Refusal::CannotOpen, 0));
         return false;
     case EmapFiles::CopyResult::NotAFile:
         refuse(source, Guard::refusalText(Guard::Refusal::NotAFile, 0));

@@ -141,4 +141,61 @@ QRect place(const QRect &picture, const QRect &visible, const QList<QRect> &butt
     return QRect();
 }
 
+QPoint iconPoint(const QRect &visible, const QList<QRect> &controls, const QPoint &point)
+{
+    const auto offControls = [&](const QRect &icon) {
+        for (const QRect &c : controls) {
+            if (c.intersects(icon))
+                return false;
+        }
+        return true;
+    };
+    if (offControls(iconPicture(point)))
+        return point;
+    // A place past a control, pushed back inside what the window shows where it stands out.
+    const auto inside = [&](const QPoint &p) {
+        if (visible.isNull())
+            return p;
+        const QRect icon = iconPicture(p);
+        return p + QPoint(std::max(0, visible.left() - icon.left())
+                              + std::min(0, visible.right() - icon.right()),
+                          std::max(0, visible.top() - icon.top())
+                              + std::min(0, visible.bottom() - icon.bottom()));
+    };
+    // Out past each side of each control it touches; past two of them where they stand
+    // together, the nearest first.
+    const QRect icon = iconPicture(point);
+    QList<QPoint> tried;
+    for (const QRect &c : controls) {
+        if (!c.intersects(icon))
+            continue;
+        tried << point + QPoint(c.right() + 1 - icon.left(), 0)
+              << point + QPoint(c.left() - 1 - icon.right(), 0)
+              << point + QPoint(0, c.bottom() + 1 - icon.top())
+              << point + QPoint(0, c.top() - 1 - icon.bottom());
+    }
+    const qsizetype single = tried.size();
+    for (qsizetype i = 0; i < single; ++i) {
+        const QRect moved = iconPicture(tried.at(i));
+        for (const QRect &c : controls) {
+            if (!c.intersects(moved))
+                continue;
+            const QPoint at = tried.at(i);
+            tried << at + QPoint(c.right() + 1 - moved.left(), 0)
+                  << at + QPoint(c.left() - 1 - moved.right(), 0)
+                  << at + QPoint(0, c.bottom() + 1 - moved.top())
+                  << at + QPoint(0, c.top() - 1 - moved.bottom());
+        }
+    }
+    std::stable_sort(tried.begin(), tried.end(), [&](const QPoint &a, const QPoint &b) {
+        return (inside(a) - point).manhattanLength() < (inside(b) - point).manhattanLength();
+    });
+    for (const QPoint &p : std::as_const(tried)) {
+        const QPoint at = inside(p);
+        if (offControls(iconPicture(at)))
+            return at;
+    }
+    return point;
+}
+
 } // namespace EmapNamePlace

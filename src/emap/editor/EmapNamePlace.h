@@ -22,4 +22,10 @@ QRect iconPicture(const QPoint &point);
 QRect place(const QRect &picture, const QRect &visible, const QList<QRect> &buttons,
             const QSize &names, const QPoint &point);
 
+// Where the icon of an object standing for `point` is drawn: on its point, unless its picture
+// would lie under one of the map's own controls (a pan button, the overview); then beside that
+// control, the nearest way that puts the picture inside `visible` (null: anywhere) and off
+// every control. The point itself when no such place is near.
+QPoint iconPoint(const QRect &visible, const QList<QRect> &controls, const QPoint &point);
+
 } // namespace EmapNamePlace

@@ -1,6 +1,7 @@
 #include "KVEditEmapWidget.h"
 
 #include "EmapFiles.h"
+#include "EmapNamePlace.h"
 #include "Dialog_Base.h"
 #include "KVCurUserRight.h"
 #include "KVDevice.h"
@@ -108,7 +109,7 @@ QPointF KVEditEmapWidget::mapPoint(const QPointF &p) const
                    v.y() + v.height() * (p.y() - m_target.y()) / m_target.height());
 }
 
-KVEditEmapWidget::NameRoom KVEditEmapWidget::nameRoom() const
+KVEditEmapWidget::NameRoom KVEditEmapWidget::nameRoom(const QWidget *except) const
 {
     NameRoom room;
     // The pixels the picture covers whole: a name never reaches into the margin beside it.
@@ -148,6 +149,14 @@ KVEditEmapWidget::NameRoom KVEditEmapWidget::nameRoom() const
         if (!controls.isEmpty())
             room.buttons.append(controls);
     }
+    room.namesLater = m_iconsOnly;
+    for (const Widget_emap_Object *object : objectWidgets()) {
+        if (object == except || object->isHidden())
+            continue;
+        room.taken.append(EmapNamePlace::iconPicture(object->anchor()));
+        if (!object->namesRect().isEmpty())
+            room.taken.append(object->namesRect().translated(object->pos()));
+    }
     return room;
 }
 
@@ -158,8 +167,8 @@ void KVEditEmapWidget::loadPicture()
         m_picture = m_overview->mapPicture();
     else
         m_picture = m_openMap && m_openMap->emap()
-                        ? EmapFiles::loadPicture(m_openMap->emap()->Path, this)
-                        : QPixmap();
+                        ? EmapFiles::loadPicture(m_openMap->emap()->Path, QSize(), this).picture
+                        : QImage();
     if (m_picture.isNull()) {
         // Nothing to draw, zoom or pan: an empty canvas.
         m_target = QRectF();
@@ -243,13 +252,22 @@ void KVEditEmapWidget::updateEditEmapRes()
 
 void KVEditEmapWidget::placeObjectWidgets()
 {
+    // The icons first, beside the map's controls where their points lie under them; then the
+    // names, one object after another, each kept off every icon and the names placed before.
+    const NameRoom room = nameRoom();
+    m_iconsOnly = true;
     for (Widget_emap_Object *object : objectWidgets()) {
         if (!object->isHidden())
-            placeObjectWidget(object);
+            placeObjectWidget(object, room);
+    }
+    m_iconsOnly = false;
+    for (Widget_emap_Object *object : objectWidgets()) {
+        if (!object->isHidden())
+            object->placeAt(object->anchor());
     }
 }
 
-void KVEditEmapWidget::placeObjectWidget(Widget_emap_Object *object)
+void KVEditEmapWidget::placeObjectWidget(Widget_emap_Object *object, const NameRoom &room)
 {
     const KVEmapObject *record = object->emapObject();
     const QRectF v = viewRect();
@@ -260,7 +278,8 @@ void KVEditEmapWidget::placeObjectWidget(Widget_emap_Object *object)
                      + m_target.x();
     const double y = (record->CoordinateY - v.y()) * m_target.height() / v.height() - 20
                      + m_target.y();
-    object->placeAt(QPoint(wholePx(x) + 20, wholePx(y) + 20));
+    object->placeAt(EmapNamePlace::iconPoint(room.visible, room.buttons,
+                                             QPoint(wholePx(x) + 20, wholePx(y) + 20)));
 }
 
 void KVEditEmapWidget::setSliderValue(int value)
@@ -476,7 +495,7 @@ void KVEditEmapWidget::clearEmap()
     m_overview->setSelected(nullptr);
     m_zoom = 0;
     m_openMap = nullptr;
-    m_picture = QPixmap();
+    m_picture = QImage();
     m_fit = 0;
 }
 
@@ -705,7 +724,7 @@ void KVEditEmapWidget::paintEvent(QPaintEvent *)
     if (m_picture.isNull() || m_target.isEmpty())
         return;
     QPainter painter(this);
-    painter.drawPixmap(m_target, m_picture, m_source);
+    painter.drawImage(m_target, m_picture, m_source);
 }
 
 void KVEditEmapWidget::resizeEvent(QResizeEvent *event)

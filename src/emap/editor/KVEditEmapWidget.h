@@ -6,7 +6,7 @@
 
 #include <QList>
 #include <QMap>
-#include <QPixmap>
+#include <QImage>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -52,7 +52,7 @@ public:
     QRectF pictureRect() const { return m_target; }
     QRectF sourceRect() const { return m_source; }
     QRectF viewRect() const;
-    const QPixmap &picture() const { return m_picture; }
+    const QImage &picture() const { return m_picture; }
     const QMap<int, KVGroupChannel *> &hotSpotChannels() const { return m_hotSpotChannels; }
     const QList<Widget_emap_Object *> &objectWidgets() const;
     Widget_emap_Object *selectedObject() const;
@@ -62,14 +62,18 @@ public:
     // The map coordinates of a canvas point.
     QPointF mapPoint(const QPointF &canvasPoint) const;
     // Where objects may put their names, in the canvas: the whole pixels of the picture, the
-    // part of the canvas its window shows, and the map's own panels of buttons over it.
+    // part of the canvas its window shows, the map's own panels of buttons over it, and the
+    // icons and names of the objects other than `except`. namesLater: the icons are being
+    // placed first, the names after them.
     struct NameRoom
     {
         QRect picture;
         QRect visible;
         QList<QRect> buttons;
+        QList<QRect> taken;
+        bool namesLater = false;
     };
-    NameRoom nameRoom() const;
+    NameRoom nameRoom(const QWidget *except = nullptr) const;
 
     void computeFitZoomRate(int w, int h);
     void applyZoomRate(int w, int h);
@@ -130,7 +134,7 @@ private:
     void loadEmapObjects(int w, int h);
     void loadPicture();
     void placeObjectWidgets();
-    void placeObjectWidget(Widget_emap_Object *object);
+    void placeObjectWidget(Widget_emap_Object *object, const NameRoom &room);
     QRectF targetFor(int w, int h, bool *fits) const;
     void setSliderValue(int value);
     Widget_emap_Object *addObjectWidget(KVEmapObject *record);
@@ -148,11 +152,12 @@ private:
     QPointer<Dialog_Base> m_popup;
     QPointer<KVPicLable> m_openMap;
     double m_zoom = 1.0;
-    QPixmap m_picture;
+    QImage m_picture;
     double m_fit = 0;
     QPoint m_panStart;
     QRectF m_target;
     QRectF m_source;
+    bool m_iconsOnly = false;
     Widget_emap_movePanel *m_movePanel = nullptr;
     widget_emap_thumbnails_preview *m_overview = nullptr;
     KVEMapsModel *m_model = nullptr;

@@ -180,8 +180,19 @@ void Widget_emap_Object::layOut(const QPoint &point)
     const QPoint icon = point - kAnchor;
     QRect names;
     if (auto *canvas = qobject_cast<KVEditEmapWidget *>(parentWidget())) {
-        const KVEditEmapWidget::NameRoom room = canvas->nameRoom();
-        names = EmapNamePlace::place(room.picture, room.visible, room.buttons, wanted, point);
+        const KVEditEmapWidget::NameRoom room = canvas->nameRoom(this);
+        if (!room.namesLater) {
+            // Off the map's buttons, and off the icons and names of the objects near: a name
+            // over a neighbour's reads as neither.
+            QList<QRect> blocked = room.buttons;
+            const QPoint reach(wanted.width() + kIconPx, wanted.height() + kIconPx);
+            const QRect near(point - reach, point + reach);
+            for (const QRect &r : room.taken) {
+                if (r.intersects(near))
+                    blocked.append(r);
+            }
+            names = EmapNamePlace::place(room.picture, room.visible, blocked, wanted, point);
+        }
     } else if (const QWidget *parent = parentWidget()) {
         names = EmapNamePlace::place(parent->rect(), QRect(), {}, wanted, point);
     } else {

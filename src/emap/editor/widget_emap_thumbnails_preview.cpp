@@ -53,8 +53,10 @@ void widget_emap_thumbnails_preview::setMap(KVPicLable *label)
     m_selected = nullptr;
     m_label = label;
     m_view = QRectF(0, 0, width(), height());
-    m_picture = label && label->emap() ? EmapFiles::loadPicture(label->emap()->Path, this)
-                                       : QPixmap();
+    m_picture = label && label->emap()
+                    ? EmapFiles::loadPicture(label->emap()->Path,
+                                             QSize(AreaWidth, AreaHeight), this)
+                    : EmapFiles::MapPicture();
 }
 
 void widget_emap_thumbnails_preview::setViewRect(double w, double h, double dx, double dy)
@@ -163,8 +165,8 @@ void widget_emap_thumbnails_preview::paintArea()
     painter.setBrush(QColor(248, 252, 127, 127));
     painter.setPen(QPen(Qt::black, 5));
     const QRect r = m_area->rect();
-    if (!m_picture.isNull())
-        painter.drawPixmap(r, m_picture);
+    if (!m_picture.miniature.isNull())
+        painter.drawImage(r, m_picture.miniature);
     painter.drawRect(m_view);
     painter.drawLine(r.topLeft(), r.topRight());
     painter.drawLine(r.topRight(), r.bottomRight());

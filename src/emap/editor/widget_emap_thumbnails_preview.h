@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
-#include <QPixmap>
+#include "EmapFiles.h"
+
+#include <QImage>
 #include <QPointer>
 #include <QRectF>
 #include "KVPicLable.h"
@@ -36,7 +38,9 @@ public:
     // Sets the rectangle as stored with a map, without clamping or signalling.
     void restoreViewRect(const QRectF &rect) { m_view = rect; }
     QRectF viewRect() const { return m_view; }
-    const QPixmap &mapPicture() const { return m_picture; }
+    // The map's picture, ready to paint, and its miniature drawn here.
+    const QImage &mapPicture() const { return m_picture.picture; }
+    const QImage &miniature() const { return m_picture.miniature; }
     KVPicLable *mapLabel() const { return m_label; }
     void storeObjectPosition(double x, double y, Widget_emap_Object *object);
 
@@ -63,5 +67,5 @@ private:
     QList<Widget_emap_Object *> m_objects;
     QWidget *m_area = nullptr;
     QPointer<KVPicLable> m_label;
-    QPixmap m_picture;
+    EmapFiles::MapPicture m_picture;
 };

@@ -58,6 +58,8 @@ void decode(const QString &path, int width, int height, Decoded *d)
     PictureReader::Request request;
     request.maxFileBytes = EmapFiles::MaxImportFileBytes;
     request.scaledTo = [size](const QSize &) { return size; };
+    // A map stored before the budget has its thumbnail too, decoded scaled as its map is.
+    request.scaleOverBudget = true;
     const PictureReader::Result read = PictureReader::read(path, request);
     if (!read.ok()) {
         d->errorText = 473;

@@ -5,6 +5,7 @@
 #include "Dialog_Base.h"
 #include "FirmwareUpdatePage.h"
 #include "FtpTestServer.h"
+#include "GuardedFileReader.h"
 #include "LanguageTable.h"
 #include "KVSessionServices.h"
 #include "SystemPagesTestEnv.h"
@@ -83,6 +84,7 @@ private slots:
     void firmwareStartAndOutcome();
     void firmwareRefusedStart();
     void firmwareFileTheDeviceCannotTake();
+    void firmwareGrownPastLimitSaysWhy();
     void firmwareDestroyedMidUpgrade();
     void firmwareSentIsTheFileLookedAt();
     void connectionCausesEndTheUpgrade_data();
@@ -314,6 +316,39 @@ void tst_UpgradePages::firmwareSentIsTheFileLookedAt()
     QTRY_COMPARE_WITH_TIMEOUT(page->statusEdit()->text(), QStringLiteral("t120"), 60000);
     QCOMPARE(fleet->upgradeBytesRead() - before, 4000);
     QVERIFY(fleet->upgradeBytesRead() - before <= FirmwareUpdatePage::MaxFirmwareBytes);
+    QFile::remove(chosen);
+}
+
+namespace {
+// The chosen file grows past the limit once the page has looked at it.
+void growPastLimit(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite)
+            && file.resize(FirmwareUpdatePage::MaxFirmwareBytes + 1));
+}
+} // namespace
+
+// A file grown past the limit after the look is refused at the start with that reason.
+void tst_UpgradePages::firmwareGrownPastLimitSaysWhy()
+{
+    const QString chosen = m_dir.filePath(QStringLiteral("growing.sw"));
+    QVERIFY(writeBytes(chosen, QByteArray(4000, 'f')));
+    auto *page = m_frame.open<FirmwareUpdatePage>(m_devices.value(kDvrA),
+                                                  FirmwareUpdatePage::CatalogueIndex);
+    QVERIFY(page);
+    FirmwareUpdatePage::setAfterLook(&growPastLimit);
+    page->setChosenPath(chosen);
+    page->startButton()->click();
+    FirmwareUpdatePage::setAfterLook(nullptr);
+    QVERIFY(!page->upgradeRunning());
+    // The words of a file over the limit at the look, the limit in them.
+    constexpr int kFirmwareRefusedText = 5275;
+    QCOMPARE(page->statusEdit()->text(),
+             getText(kFirmwareRefusedText)
+                 .arg(QDir::toNativeSeparators(chosen),
+                      GuardedFileReader::refusalText(GuardedFileReader::Refusal::TooLarge,
+                                                     FirmwareUpdatePage::MaxFirmwareBytes)));
     QFile::remove(chosen);
 }
 

@@ -13,6 +13,8 @@ private slots:
     void placesTheNames();
     void everyPlaceIsOnThePictureShownAndOffTheButtons_data();
     void everyPlaceIsOnThePictureShownAndOffTheButtons();
+    void iconsStandBesideTheControls_data();
+    void iconsStandBesideTheControls();
 };
 
 void tst_EmapNamePlace::placesTheNames_data()
@@ -147,6 +149,44 @@ void tst_EmapNamePlace::everyPlaceIsOnThePictureShownAndOffTheButtons()
         }
     }
     QVERIFY(shown > 100);
+}
+
+void tst_EmapNamePlace::iconsStandBesideTheControls_data()
+{
+    QTest::addColumn<QRect>("visible");
+    QTest::addColumn<QList<QRect>>("controls");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QPoint>("expected");
+    const QRect canvas(0, 0, 800, 600);
+    // The icon's picture is 30 x 30 from 5 px left of and 15 px above its point.
+    const QRect pan(10, 10, 20, 20);
+    const QRect overview(580, 420, 210, 180);
+    QTest::newRow("free: on its point") << canvas << QList<QRect>{pan, overview}
+                                        << QPoint(300, 300) << QPoint(300, 300);
+    QTest::newRow("under the pan button: beside it")
+        << canvas << QList<QRect>{pan, overview} << QPoint(15, 20) << QPoint(35, 20);
+    QTest::newRow("under the overview: out past its nearest side")
+        << canvas << QList<QRect>{pan, overview} << QPoint(600, 430) << QPoint(600, 405);
+    QTest::newRow("the nearest side leaves the canvas: another one")
+        << canvas << QList<QRect>{QRect(10, 0, 30, 600)} << QPoint(12, 300) << QPoint(45, 300);
+    QTest::newRow("between two controls: off both")
+        << canvas << QList<QRect>{QRect(100, 100, 20, 20), QRect(121, 100, 20, 20)}
+        << QPoint(118, 110) << QPoint(118, 135);
+}
+
+// An icon never lies under one of the map's own controls: it stands beside it, in the canvas.
+void tst_EmapNamePlace::iconsStandBesideTheControls()
+{
+    QFETCH(QRect, visible);
+    QFETCH(QList<QRect>, controls);
+    QFETCH(QPoint, point);
+    QFETCH(QPoint, expected);
+    const QPoint at = EmapNamePlace::iconPoint(visible, controls, point);
+    QCOMPARE(at, expected);
+    const QRect icon = EmapNamePlace::iconPicture(at);
+    QVERIFY(visible.contains(icon));
+    for (const QRect &c : std::as_const(controls))
+        QVERIFY(!c.intersects(icon));
 }
 
 QTEST_MAIN(tst_EmapNamePlace)

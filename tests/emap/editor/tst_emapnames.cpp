@@ -3,6 +3,8 @@
 // it, at every zoom step and with the icons at every edge and corner of the picture shown.
 #include "EmapEditorFixture.h"
 
+#include "EmapNamePlace.h"
+
 #include <QAbstractButton>
 #include <QMainWindow>
 
@@ -15,6 +17,8 @@ class tst_EmapNames : public EmapEditorFixture
 private slots:
     void namesStayOnThePictureShownAndOffTheButtons_data();
     void namesStayOnThePictureShownAndOffTheButtons();
+    void neighboursApartAndIconsOffTheControls_data();
+    void neighboursApartAndIconsOffTheControls();
 };
 
 namespace {
@@ -44,6 +48,23 @@ QList<QRect> mapButtons(KVEditEmapWidget *canvas)
                                    || w == canvas->overview()->drawingArea()))
                 rects << inWindow(w, w->rect());
         }
+    }
+    return rects;
+}
+// Each panel's controls as one rectangle, in the window's coordinates: between its buttons an
+// icon would be read as one of them.
+QList<QRect> panelRects(KVEditEmapWidget *canvas)
+{
+    QList<QRect> rects;
+    for (QWidget *panel : {static_cast<QWidget *>(canvas->movePanel()),
+                           static_cast<QWidget *>(canvas->overview())}) {
+        QRect united;
+        for (const QRect &r : mapButtons(canvas)) {
+            if (QRect(panel->mapTo(panel->window(), QPoint()), panel->size()).contains(r))
+                united |= r;
+        }
+        if (!united.isEmpty())
+            rects << united;
     }
     return rects;
 }
@@ -133,14 +154,27 @@ void tst_EmapNames::namesStayOnThePictureShownAndOffTheButtons()
                 spot->emapObject()->CoordinateY = stored.y();
             }
             canvas->updateEditEmapRes();
+            // A point under one of the map's controls has its icon beside the control.
+            bool underControl = false;
+            for (const QRect &b : panelRects(canvas)) {
+                const QRect icon = EmapNamePlace::iconPicture(onCanvas);
+                underControl = underControl || b.intersects(inWindow(canvas, icon).adjusted(
+                                                   -1, -1, 1, 1));
+            }
             for (Widget_emap_Object *spot : {longName, shortName}) {
-                // The icon stands on its point, whatever the names do.
-                QVERIFY2(qAbs(spot->anchor().x() - onCanvas.x()) <= 1
+                if (underControl) {
+                    const QRect icon = EmapNamePlace::iconPicture(spot->anchor());
+                    for (const QRect &b : buttons)
+                        QVERIFY(!b.intersects(inWindow(canvas, icon)));
+                } else {
+                    // The icon stands on its point, whatever the names do.
+                    QVERIFY2(qAbs(spot->anchor().x() - onCanvas.x()) <= 1
                              && qAbs(spot->anchor().y() - onCanvas.y()) <= 1,
                          qPrintable(QStringLiteral("zoom %1: icon at %2,%3 for %4,%5")
                                         .arg(step).arg(spot->anchor().x())
                                         .arg(spot->anchor().y()).arg(onCanvas.x())
                                         .arg(onCanvas.y())));
+                }
                 QCOMPARE(spot->iconArea()->mapTo(canvas, QPoint(20, 20)), spot->anchor());
                 if (spot->namesRect().isEmpty() || !spot->isVisible())
                     continue;
@@ -178,6 +212,110 @@ void tst_EmapNames::namesStayOnThePictureShownAndOffTheButtons()
     QVERIFY(laidOut > int(steps.size()) * 9);
     QCOMPARE(worstPast, 0);
     QCOMPARE(underButtons, 0);
+    canvas->closeEmap();
+}
+
+void tst_EmapNames::neighboursApartAndIconsOffTheControls_data()
+{
+    QTest::addColumn<QSize>("window");
+    for (const QSize window : {QSize(800, 600), QSize(1366, 768)})
+        QTest::addRow("%dx%d", window.width(), window.height()) << window;
+}
+
+// A row of hot regions closer together than their names are wide, and one under each of the
+// map's controls: every name stays off every other name, every other icon and the controls
+// (moved, or cut with the whole name in the tool tip), and no icon lies under a control.
+void tst_EmapNames::neighboursApartAndIconsOffTheControls()
+{
+    QFETCH(QSize, window);
+    constexpr int kRow = 8;
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(1600, 1000));
+    KVEmap *linked = storedMap(QStringLiteral("linked"), QSize(320, 240));
+    QVERIFY(map && linked);
+    QMainWindow shell;
+    auto *page = new widget_Emap(&shell);
+    shell.setCentralWidget(page);
+    shell.resize(window);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    page->openMap(int(map->ID));
+    KVEditEmapWidget *canvas = page->mapEditor();
+
+    // The controls in the canvas: the overview's drawing area first, then the pan buttons.
+    QList<QRect> controls;
+    for (const QRect &r : mapButtons(canvas))
+        controls << QRect(canvas->mapFrom(&shell, r.topLeft()), r.size());
+    const QRect area(canvas->overview()->drawingArea()->mapTo(canvas, QPoint()),
+                     canvas->overview()->drawingArea()->size());
+    std::stable_sort(controls.begin(), controls.end(), [&area](const QRect &a, const QRect &b) {
+        return a == area && b != area;
+    });
+    const QRect picture = canvas->pictureRect().toAlignedRect() & canvas->rect();
+    QList<QPoint> spots;
+    for (int i = 0; i < kRow; ++i)
+        spots << picture.center() + QPoint((i - kRow / 2) * 45, 0);
+    int underControls = 0;
+    for (const QRect &c : std::as_const(controls)) {
+        if (underControls < 4 && picture.contains(c.center())) {
+            spots << c.center();
+            ++underControls;
+        }
+    }
+    QVERIFY2(underControls >= 2, qPrintable(QString::number(underControls)));
+    QVERIFY(picture.contains(area.center()));
+    for (int i = 0; i < spots.size(); ++i) {
+        const QPointF stored = canvas->mapPoint(QPointF(spots.at(i)) + QPointF(0.5, 0.5));
+        KVEmapObject record;
+        record.Type = KVEmapObject::HotRegion;
+        record.EmapID = map->ID;
+        record.LinkMapID = linked->ID;
+        record.Name = QStringLiteral("Corridor camera north %1").arg(i + 1);
+        record.CoordinateX = stored.x();
+        record.CoordinateY = stored.y();
+        KVEmapObjectTable table;
+        QVERIFY(table.insert(&record));
+    }
+    // Opened again with its objects, at the view it was left at.
+    canvas->closeEmap();
+    page->openMap(int(map->ID));
+    QCOMPARE(canvas->objectWidgets().size(), spots.size());
+    canvas->updateEditEmapRes();
+
+    QList<QRect> icons;
+    QList<QRect> names;
+    int shown = 0;
+    for (Widget_emap_Object *spot : canvas->objectWidgets()) {
+        const QRect icon = EmapNamePlace::iconPicture(spot->anchor());
+        icons << icon;
+        for (const QRect &c : std::as_const(controls))
+            QVERIFY2(!icon.intersects(c), qPrintable(QStringLiteral("icon %1,%2 under a control")
+                                                         .arg(icon.x()).arg(icon.y())));
+        QVERIFY(canvas->rect().contains(icon));
+        const QRect named = spot->namesRect().translated(spot->pos());
+        names << named;
+        if (named.isEmpty())
+            continue;
+        ++shown;
+        for (const QRect &c : std::as_const(controls))
+            QVERIFY(!named.intersects(c));
+        // Cut or not, the whole name is the tool tip.
+        QFont font = spot->font();
+        font.setPixelSize(10);
+        QVERIFY(QFontMetrics(font).horizontalAdvance(spot->displayText()) <= named.width());
+        QVERIFY(spot->toolTip().contains(spot->emapObject()->Name));
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        for (int j = 0; j < icons.size(); ++j) {
+            if (i == j)
+                continue;
+            QVERIFY2(!names.at(i).intersects(names.at(j)),
+                     qPrintable(QStringLiteral("names of %1 and %2 overlap").arg(i).arg(j)));
+            QVERIFY2(!names.at(i).intersects(icons.at(j)),
+                     qPrintable(QStringLiteral("name of %1 over icon %2").arg(i).arg(j)));
+        }
+    }
+    // Kept apart by moving and cutting, not by leaving the names out.
+    QVERIFY2(shown >= kRow, qPrintable(QString::number(shown)));
     canvas->closeEmap();
 }
 

@@ -445,7 +445,10 @@ void tst_EmapPage::namesShowWholeUnderAnIconThatStays()
     QCOMPARE(spot->emapObject()->CoordinateX, x);
     QCOMPARE(spot->emapObject()->CoordinateY, y);
     QCOMPARE(spot->emapObject()->Name, name);
-    QCOMPARE(fits->width(), 60);
+    // The two names at one point are kept apart, neither over the other.
+    QVERIFY(!fits->namesRect().isEmpty());
+    QVERIFY(!fits->namesRect().translated(fits->pos())
+                 .intersects(spot->namesRect().translated(spot->pos())));
     QCOMPARE(iconAt(spot), iconAt(fits));
     QVERIFY2((iconAt(spot) - icon).manhattanLength() <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(iconAt(spot).x()).arg(iconAt(spot).y())));
@@ -519,9 +522,25 @@ void tst_EmapPage::namesStayInsideTheMapAtItsEdges()
     const int advance = QFontMetrics(font).horizontalAdvance(name);
     // Inside, whole, off the icon's picture and the panels, and centred under it unless held
     // in by an edge or kept off a panel that lies there.
-    const auto inside = [&](const QPoint &p) {
+    // The icon keeps its point (and follows the pointer while dragged) unless, placed, the
+    // point lies under one of the map's own panels: then it stands beside them, inside the map.
+    const auto standsFor = [&](const QPoint &at) {
+        const QPoint p = spot->anchor();
+        if (p == at)
+            return;
+        bool underPanel = false;
+        for (const QRect &panel : m_canvas->nameRoom().buttons) {
+            underPanel = underPanel || panel.intersects(QRect(at - QPoint(5, 15), QSize(30, 30)));
+            QVERIFY(!panel.intersects(QRect(p - QPoint(5, 15), QSize(30, 30))));
+        }
+        QVERIFY2(underPanel, qPrintable(QStringLiteral("icon at %1,%2 for %3,%4")
+                                            .arg(p.x()).arg(p.y()).arg(at.x()).arg(at.y())));
+        QVERIFY(m_canvas->rect().contains(QRect(p - QPoint(5, 15), QSize(30, 30))));
+    };
+    const auto inside = [&](const QPoint &at) {
         const QRect ink = namesInk(spot);
-        QCOMPARE(spot->anchor(), p);
+        standsFor(at);
+        const QPoint p = spot->anchor();
         QCOMPARE(iconAt(spot), p - QPoint(20, 20));
         QCOMPARE(spot->displayText(), name);
         const QRect names = spot->namesRect().translated(spot->pos());
@@ -597,11 +616,11 @@ void tst_EmapPage::namesStayInsideTheMapAtItsEdges()
     m_canvas->show();
     m_canvas->resize(1000, 700);
     QCOMPARE(m_canvas->pictureRect(), QRectF(0, 0, 1000, 700));
-    QCOMPARE(spot->anchor(), at);
+    standsFor(at);
     allInside("larger");
     m_canvas->resize(800, 600);
     QCOMPARE(m_canvas->pictureRect(), QRectF(0, 0, 800, 600));
-    QCOMPARE(spot->anchor(), at);
+    standsFor(at);
     allInside("as before");
     m_canvas->largerres();
     allInside("zoomed");

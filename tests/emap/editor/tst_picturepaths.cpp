@@ -21,7 +21,7 @@
 namespace {
 
 enum Path { OpenPicture, EmapAdd, FileManager, Toast };
-enum Kind { Large, NotAPicture, Hole };
+enum Kind { Large, NotAPicture, Hole, Dangling };
 
 constexpr qint64 kHoleBytes = 100LL * 1024 * 1024;
 
@@ -40,6 +40,7 @@ const char *kindName(int kind)
     switch (kind) {
     case Large: return "16000 x 16000 PNG";
     case NotAPicture: return "not a picture";
+    case Dangling: return "link to nothing";
     default: return "PNG with a 100 MB hole";
     }
 }
@@ -76,6 +77,7 @@ void tst_PicturePaths::initTestCase()
     junk.close();
     QVERIFY(PictureFiles::writePngWithHole(fileOf(Hole), QSize(64, 48), kHoleBytes));
     m_holePictureBytes = QFileInfo(fileOf(Hole)).size() - kHoleBytes;
+    QVERIFY(QFile::link(m_sources.filePath(QStringLiteral("gone.png")), fileOf(Dangling)));
 }
 
 QString tst_PicturePaths::fileOf(int kind) const
@@ -83,6 +85,7 @@ QString tst_PicturePaths::fileOf(int kind) const
     switch (kind) {
     case Large: return m_sources.filePath(QStringLiteral("large.png"));
     case NotAPicture: return m_sources.filePath(QStringLiteral("notes.png"));
+    case Dangling: return m_sources.filePath(QStringLiteral("dangling.png"));
     default: return m_sources.filePath(QStringLiteral("hole.png"));
     }
 }
@@ -105,6 +108,10 @@ void tst_PicturePaths::picturePaths_data()
                     ? GuardedFileReader::refusalText(GuardedFileReader::Refusal::TooLarge,
                                                      Widget_Menu_OpenPicture::MaxFileBytes)
                     : QString());
+        // Every door says why it has nothing to show.
+        QTest::addRow("%s, %s", pathName(path), kindName(Dangling))
+            << int(path) << int(Dangling)
+            << GuardedFileReader::refusalText(GuardedFileReader::Refusal::CannotOpen, 0);
     }
     for (const Path path : {FileManager, Toast})
         for (const Kind kind : {Large, Hole})

@@ -7,6 +7,7 @@
 #include "EmapDialogRunner.h"
 #include "EmapFiles.h"
 #include "FieldHint.h"
+#include "GuardedFileReader.h"
 #include "KVEMapsModel.h"
 #include "KVEmap.h"
 #include "KVEmapForwordAndBackup.h"
@@ -256,7 +257,7 @@ void tst_EmapGrid::hugePictureIsScaledDownWithAMessage()
     QCOMPARE(m_toasts.size(), 1);
     QVERIFY2(m_toasts.first().contains("12000 x 50") && m_toasts.first().contains("8192 x 34"),
              qPrintable(m_toasts.first()));
-    QCOMPARE(EmapFiles::loadPicture(copy, nullptr).size(), QSize(8192, 34));
+    QCOMPARE(EmapFiles::loadPicture(copy, QSize(), nullptr).picture.size(), QSize(8192, 34));
 }
 
 void tst_EmapGrid::inputErrorsCopyNothing_data()
@@ -459,7 +460,11 @@ void tst_EmapGrid::modifyForms()
         form.pathEdit()->setText(m_sources.filePath("missing.png"));
         form.okButton()->click();
         QCOMPARE(done.size(), 0);
-        QCOMPARE(toastIds().last(), QStringLiteral("835"));
+        // Said with the reason, as every door says it.
+        QVERIFY2(m_toasts.last().contains(GuardedFileReader::refusalText(
+                     GuardedFileReader::Refusal::CannotOpen, 0))
+                     && m_toasts.last().contains(QStringLiteral("missing.png")),
+                 qPrintable(m_toasts.last()));
         QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Annex.png"}));
         QCOMPARE(hall->Path, EmapFiles::folder() + QStringLiteral("Annex.png"));
     }

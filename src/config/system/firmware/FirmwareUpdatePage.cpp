@@ -188,13 +188,16 @@ void FirmwareUpdatePage::clickedButtonStart()
     QFile looked;
     const GuardedFileReader::Refusal refusal =
         GuardedFileReader::look(chosen, MaxFirmwareBytes, &looked);
+    constexpr int kFirmwareRefusedText = 5275;
+    const auto refused = [&](GuardedFileReader::Refusal why) {
+        return getText(kFirmwareRefusedText)
+            .arg(QDir::toNativeSeparators(chosen),
+                 GuardedFileReader::refusalText(why, MaxFirmwareBytes));
+    };
     if (refusal != GuardedFileReader::Refusal::None) {
-        constexpr int kFirmwareRefusedText = 5275;
         m_pProgress->hide();
         m_pStatus->show();
-        m_pStatus->setText(getText(kFirmwareRefusedText)
-                               .arg(QDir::toNativeSeparators(chosen),
-                                    GuardedFileReader::refusalText(refusal, MaxFirmwareBytes)));
+        m_pStatus->setText(refused(refusal));
         return;
     }
     if (const AfterLook hook = g_afterLook.load())
@@ -219,6 +222,10 @@ void FirmwareUpdatePage::clickedButtonStart()
         m_pStatus->clear();
         m_pStatus->setFixedWidth(360);
         m_pStop->setEnabled(true);
+    } else if (looked.size() > MaxFirmwareBytes) {
+        // Grown past the limit since the look: the device refuses it for that, and the page
+        // says so with the limit.
+        m_pStatus->setText(refused(GuardedFileReader::Refusal::TooLarge));
     } else {
         // A refusal is said, not left as a bar standing at 0.
         m_pStatus->setText(getText(650));
