@@ -328,6 +328,11 @@ private slots:
                                          << 5533 << "" << "";
         QTest::newRow("64 characters") << QString(64, QLatin1Char('n')) << "10.0.0.9" << 0
                                        << QString(64, QLatin1Char('n')) << "10.0.0.9";
+        // No device holds a multicast or reserved address; a loopback one is a device's.
+        QTest::newRow("multicast") << "New" << "224.0.0.1" << 5686 << "" << "";
+        QTest::newRow("multicast top") << "New" << "239.255.255.250" << 5686 << "" << "";
+        QTest::newRow("reserved") << "New" << "240.0.0.1" << 5687 << "" << "";
+        QTest::newRow("loopback") << "New" << "127.0.0.5" << 0 << "New" << "127.0.0.5";
     }
 
     void addedDeviceIsStoredAsJudged()
@@ -358,10 +363,10 @@ private slots:
             // Refused at its field, in the words of the rule (the limit said).
             const FieldHint *hint = FieldHint::shownIn(&dialog);
             QVERIFY(hint);
-            QCOMPARE(hint->field(), textId == 1777 || textId == 960
+            QCOMPARE(hint->field(), textId == 1777 || textId == 960 || textId >= 5686
                                         ? static_cast<QWidget *>(dialog.addressEdit())
                                         : static_cast<QWidget *>(dialog.nameEdit()));
-            if (textId >= 5528)
+            if (textId >= 5528 && textId <= 5534)
                 QCOMPARE(hint->text(), ValueInput::nameReason(textId, 64));
             return;
         }
@@ -744,6 +749,9 @@ private slots:
             QTest::addRow("%s, leading zeros", dialog) << edit << "010.000.000.008" << "10.0.0.8";
             QTest::addRow("%s, a tab", dialog) << edit << "10.0.0.9\t" << "10.0.0.9";
             QTest::addRow("%s, host name", dialog) << edit << " cam.example.com" << "cam.example.com";
+            QTest::addRow("%s, multicast", dialog) << edit << "224.0.0.1" << "";
+            QTest::addRow("%s, reserved", dialog) << edit << "240.0.0.1" << "";
+            QTest::addRow("%s, loopback", dialog) << edit << "127.0.0.1" << "127.0.0.1";
         }
         QTest::newRow("edit, the network beside its mask") << true << "192.168.5.0" << "";
         QTest::newRow("edit, the broadcast beside its mask") << true << "192.168.5.255" << "";
