@@ -333,6 +333,17 @@ private slots:
         QTest::newRow("multicast top") << "New" << "239.255.255.250" << 5686 << "" << "";
         QTest::newRow("reserved") << "New" << "240.0.0.1" << 5687 << "" << "";
         QTest::newRow("loopback") << "New" << "127.0.0.5" << 0 << "New" << "127.0.0.5";
+        // The device-ID form (no dot) by the rule of the client's names, in the ID's words.
+        QTest::newRow("ID with NUL") << "New" << QStringLiteral("kvv01") + QChar(0) + "x"
+                                     << 5688 << "" << "";
+        QTest::newRow("ID with a control") << "New" << QStringLiteral("kvv01\x01x") << 5688
+                                           << "" << "";
+        QTest::newRow("ID with a direction mark") << "New" << QString::fromUtf8("kvv01\u200Fx")
+                                                  << 5689 << "" << "";
+        QTest::newRow("ID of 5000") << "New" << QString(5000, QLatin1Char('k')) << 5691 << ""
+                                    << "";
+        QTest::newRow("ID of 64") << "New" << QString(64, QLatin1Char('k')) << 0 << "New"
+                                  << QString(64, QLatin1Char('k'));
     }
 
     void addedDeviceIsStoredAsJudged()
