@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <QTimer>
 
 class KVDevice;
@@ -29,6 +30,8 @@ public:
     void cancel();
 
     int offered() const { return m_next; }
+    // The names of the devices offered that the model refused (registered meanwhile).
+    QStringList refusedNames() const { return m_refusedNames; }
     int total() const { return int(m_devices.size()); }
     bool isFinished() const { return m_finished; }
 
@@ -43,6 +46,7 @@ private:
     KVDevicesModel *m_model;
     QList<KVDevice *> m_devices;
     QList<KVDevice *> m_taken;
+    QStringList m_refusedNames;
     QTimer m_pass;
     int m_next = 0;
     // Devices per slice, adjusted to what the last slice cost.

@@ -5,6 +5,7 @@
 
 #include "DevMsgDistributor.h"
 #include "FileReadProgress.h"
+#include "DeviceListJudge.h"
 #include "DeviceListRegistration.h"
 #include "Dialog_Base.h"
 #include "GroupView.h"
@@ -138,14 +139,20 @@ bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
                 getText(4694).arg(QDir::toNativeSeparators(path), why));
         return false;
     }
-    QList<KVDevice *> read;
-    for (const KVDeviceListFile::Entry &e : std::as_const(entries))
-        read.append(KVDeviceListFile::makeDevice(e));
-    registerDevices(read);
+    // Each entry by the add-device dialog's rules: those refused are said, which and why, and
+    // the rest of the list is registered.
+    QList<DeviceListJudge::Refused> refused;
+    const QList<KVDevice *> taken =
+        DeviceListJudge::judge(entries, KVDevicesModel::current(), &refused);
+    const QStringList late = registerDevices(taken);
+    for (const QString &name : late)
+        refused.append({0, DeviceListJudge::shownName(name), getText(960)});
+    if (!refused.isEmpty())
+        KVRegistryNotices::showText(DeviceListJudge::report(refused, int(entries.size())));
     return true;
 }
 
-void Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
+QStringList Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
 {
     // In slices, one per pass of the event loop, with a progress window that can stop it;
     // the devices the model refused or a stop left out are deleted with the registration.
@@ -167,6 +174,7 @@ void Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices
         loop.exec();
     progress.disconnect(&registration);
     progress.close();
+    return registration.refusedNames();
 }
 
 bool Widget_Wizard_ImportGroup::readDeviceList(const QString &path,
