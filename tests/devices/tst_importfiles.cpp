@@ -458,6 +458,28 @@ private slots:
         QCOMPARE(kept, env.devices()->devices().size() - count);
     }
 
+    // A device registered between the judgement and the registration (by another window) is
+    // refused by the model: the registration tells which, for the import to say it.
+    void theRegistrationTellsWhatTheModelRefused()
+    {
+        DevicesTestEnv env;
+        env.registerDevice("Known", "10.8.3.1", 7070);
+        QList<KVDevice *> offered;
+        for (const char *address : {"10.8.3.2", "10.8.3.1", "10.8.3.3"}) {
+            auto *d = new KVDevice;
+            d->Name = QString::fromLatin1(address);
+            d->Address = QString::fromLatin1(address);
+            d->Port = 7070;
+            offered.append(d);
+        }
+        DeviceListRegistration registration(env.devices(), offered);
+        QSignalSpy finished(&registration, &DeviceListRegistration::finished);
+        registration.start();
+        QVERIFY(finished.count() == 1 || finished.wait());
+        QCOMPARE(registration.refusedAt(), QList<int>{1});
+        QCOMPARE(env.devices()->devices().size(), 3);
+    }
+
     void anExportReadsBackTheSameDevices()
     {
         DevicesTestEnv env;

@@ -24,7 +24,7 @@ bool unshown(char32_t c)
 
 QList<KVDevice *> DeviceListJudge::judge(const QList<KVDeviceListFile::Entry> &entries,
                                          const KVDevicesModel *registry,
-                                         QList<Refused> *refused)
+                                         QList<Refused> *refused, QList<int> *entryOf)
 {
     QList<KVDevice *> taken;
     for (int i = 0; i < entries.size(); ++i) {
@@ -62,6 +62,8 @@ QList<KVDevice *> DeviceListJudge::judge(const QList<KVDeviceListFile::Entry> &e
         auto *d = new KVDevice;
         input.fill(d);
         taken.append(d);
+        if (entryOf)
+            entryOf->append(i + 1);
     }
     return taken;
 }

@@ -25,8 +25,10 @@ public:
 
     // A new device (the caller owns it) for every entry the rules take, in the list's order;
     // the others in `refused`. Without a registry only the list's own duplicates are refused.
+    // `entryOf`, when given, gets each device's place in the list (from 1).
     static QList<KVDevice *> judge(const QList<KVDeviceListFile::Entry> &entries,
-                                   const KVDevicesModel *registry, QList<Refused> *refused);
+                                   const KVDevicesModel *registry, QList<Refused> *refused,
+                                   QList<int> *entryOf = nullptr);
     // What the operator is told of the refused entries of a list of `total`: how many, and
     // for each (the first `MaxLines`) which and why; empty when none was refused.
     static QString report(const QList<Refused> &refused, int total);

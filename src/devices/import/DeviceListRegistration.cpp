@@ -61,9 +61,9 @@ void DeviceListRegistration::step()
         const qsizetype before = m_taken.size();
         m_model->addDevices(slice, &m_taken);
         const QList<KVDevice *> added = m_taken.mid(before);
-        for (const KVDevice *d : slice) {
-            if (!added.contains(d))
-                m_refusedNames.append(d->Name);
+        for (int i = 0; i < slice.size(); ++i) {
+            if (!added.contains(slice.at(i)))
+                m_refusedAt.append(m_next + i);
         }
     }
     const qint64 ms = std::max<qint64>(1, timer.elapsed());

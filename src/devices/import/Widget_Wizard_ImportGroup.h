@@ -56,8 +56,8 @@ public:
                         QString *why);
     // Registers the devices read from a list (ours until the model takes them) a slice per
     // pass of the event loop, with a progress window; returns when all were offered or the
-    // operator stopped it; the names of those the model refused.
-    QStringList registerDevices(const QList<KVDevice *> &devices);
+    // operator stopped it; the places in `devices` of those the model refused.
+    QList<int> registerDevices(const QList<KVDevice *> &devices);
     // The export file: "<file/video>/Device.xml".
     static QString exportPath();
 

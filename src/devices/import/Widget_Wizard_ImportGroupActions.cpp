@@ -33,6 +33,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int ReportIntervalMs = 5000;
 // Six ticks (30 s) without all replies: the report is written from what arrived.
@@ -142,17 +144,25 @@ bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
     // Each entry by the add-device dialog's rules: those refused are said, which and why, and
     // the rest of the list is registered.
     QList<DeviceListJudge::Refused> refused;
+    QList<int> entryOf;
     const QList<KVDevice *> taken =
-        DeviceListJudge::judge(entries, KVDevicesModel::current(), &refused);
-    const QStringList late = registerDevices(taken);
-    for (const QString &name : late)
-        refused.append({0, DeviceListJudge::shownName(name), getText(960)});
+        DeviceListJudge::judge(entries, KVDevicesModel::current(), &refused, &entryOf);
+    QStringList names;
+    for (const KVDevice *d : taken)
+        names << d->Name;
+    // The registry refuses what was registered meanwhile, by another window or session.
+    for (const int at : registerDevices(taken))
+        refused.append({entryOf.at(at), DeviceListJudge::shownName(names.at(at)), getText(960)});
+    std::sort(refused.begin(), refused.end(),
+              [](const DeviceListJudge::Refused &a, const DeviceListJudge::Refused &b) {
+                  return a.entry < b.entry;
+              });
     if (!refused.isEmpty())
         KVRegistryNotices::showText(DeviceListJudge::report(refused, int(entries.size())));
     return true;
 }
 
-QStringList Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
+QList<int> Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
 {
     // In slices, one per pass of the event loop, with a progress window that can stop it;
     // the devices the model refused or a stop left out are deleted with the registration.
@@ -174,7 +184,7 @@ QStringList Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &
         loop.exec();
     progress.disconnect(&registration);
     progress.close();
-    return registration.refusedNames();
+    return registration.refusedAt();
 }
 
 bool Widget_Wizard_ImportGroup::readDeviceList(const QString &path,
