@@ -166,6 +166,18 @@ QString hostRole(const QWidget *input, const QString &label)
     return QString();
 }
 
+// A host name of exactly `length` characters: labels of at most 60 letters between dots.
+QString hostOfLength(int length)
+{
+    QString host;
+    while (host.size() < length) {
+        if (!host.isEmpty())
+            host += QLatin1Char('.');
+        host += QString(qMin(60, qMax(1, length - int(host.size()))), QLatin1Char('h'));
+    }
+    return host;
+}
+
 struct Marked
 {
     ParamDlg *owner = nullptr;
@@ -191,6 +203,12 @@ QList<Marked> boundLines(ParamDlg *page)
 int expectedRefusal(const Marked &m, Kind kind)
 {
     const QString text = ValueInput::textOf(m.binding.input);
+    // A host name or an e-mail address past its field's room would be cut to another: it is
+    // refused whole ("The field holds at most %1 characters.").
+    if ((kind == Kind::Host || kind == Kind::HostOrAddress || kind == Kind::Email)
+        && ValueRules::refusal(kind, text) == 0 && m.binding.byteLimit >= 0
+        && ValueRules::storedText(kind, text).toUtf8().size() > m.binding.byteLimit)
+        return 5697;
     if (kind != Kind::Gateway && kind != Kind::DeviceAddress)
         return ValueRules::refusal(kind, text);
     // Its address is the device's own, else the nearest bound before it (not a DNS server
@@ -254,6 +272,8 @@ private slots:
         for (auto it = m_noHost.cbegin(); it != m_noHost.cend(); ++it)
             qInfo("%s addresses: %d inputs, %d typed no host's address, %d of them sent",
                   qPrintable(it.key()), it.value()[0], it.value()[1], it.value()[2]);
+        qInfo("host names past their field: %d inputs, %d cut or sent", m_hostRooms[0],
+              m_hostRooms[1]);
         m_fleet.fixture.stop();
     }
     void init() { m_fleet.fixture.reset(); }
@@ -268,6 +288,8 @@ private:
     QMap<QString, std::array<int, 3>> m_counts;
     // By role (device, gateway, server): inputs, addresses no host holds typed, sent.
     QMap<QString, std::array<int, 3>> m_noHost;
+    // Host inputs given a name past their room, and those that cut or sent it.
+    std::array<int, 2> m_hostRooms = {0, 0};
 };
 
 void tst_ValueInputs::everyInputFollowsItsKind_data()
@@ -372,6 +394,37 @@ void tst_ValueInputs::everyInputFollowsItsKind()
                     reset();
             }
             reset();
+            // A host name one character past the field's room is refused whole, never cut to
+            // another name and sent; one that fills the room is taken.
+            const int room = m.binding.byteLimit;
+            if ((kind == Kind::Host || kind == Kind::HostOrAddress) && room > 1 && room < 250) {
+                ++m_hostRooms[0];
+                for (const int length : {room + 1, room}) {
+                    const QList<Marked> now = boundLines(page);
+                    if (n >= now.size())
+                        break;
+                    auto *edit = qobject_cast<QLineEdit *>(now.at(n).binding.input.data());
+                    const QString typed = hostOfLength(length);
+                    typeInto(edit, typed);
+                    const int before = sentCount(m.binding.paramId);
+                    m_fleet.fixture.questions.clear();
+                    frame->paramSetSlot();
+                    QCoreApplication::processEvents();
+                    const bool sent = sentCount(m.binding.paramId) != before;
+                    if (length > room && (sent || edit->text() != typed)) {
+                        ++m_hostRooms[1];
+                        problems << at + QStringLiteral(", a host of %1 in a room of %2: %3")
+                                             .arg(length).arg(room)
+                                             .arg(sent ? QStringLiteral("sent")
+                                                       : QStringLiteral("cut"));
+                    }
+                    if (length == room && !sent)
+                        problems << at + QStringLiteral(", a host filling its room of %1: not "
+                                                        "sent (status \"%2\")")
+                                             .arg(room).arg(frame->statusText());
+                    reset();
+                }
+            }
         }
     }
     m_fleet.fixture.dialog.reset();
