@@ -10,6 +10,8 @@
 #include "KVUsersModel.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "NameRules.h"
+#include "ValueInput.h"
 #include "Widget_Account_Login.h"
 
 #include <QCheckBox>
@@ -112,25 +114,41 @@ void Widget_Account_AddSupper::refuse(QLineEdit *field, int textId)
     FieldHint::show(field, m_lastHint);
 }
 
+void Widget_Account_AddSupper::refuseWith(QLineEdit *field, const QString &words)
+{
+    m_pLastHintField = field;
+    m_lastHint = words;
+    field->setFocus(Qt::OtherFocusReason);
+    FieldHint::show(field, m_lastHint);
+}
+
 void Widget_Account_AddSupper::registerResponse()
 {
-    // Blanks around a name are never meant, and a name of blanks is no name at all.
-    const QString name = m_pEdtUserName->text().trimmed();
+    // The first super user is an account like any other: the account editor's rules, in this
+    // dialog's own words where it has them. Blanks around a name are never meant, and a name
+    // of blanks is no name at all.
+    const QString name = NameRules::stored(m_pEdtUserName->text());
     const QString password = m_pEdtPassword->text();
-    if (name.isEmpty()) {
-        refuse(m_pEdtUserName, 805);
+    const KVAccountRules::Refusal refusal =
+        KVAccountRules::checkInput(true, name, true, password, m_pEdtConfirm->text());
+    if (!refusal.passes()) {
+        const int dialogText = refusal.tip == KVAccountRules::NameField ? 805
+            : refusal.tip == KVAccountRules::ConfirmField                 ? 810
+            : password.isEmpty()                                          ? 811
+                                                                          : 809;
+        refuse(refusal.tip == KVAccountRules::NameField        ? m_pEdtUserName
+                   : refusal.tip == KVAccountRules::ConfirmField ? m_pEdtConfirm
+                                                                 : m_pEdtPassword,
+               dialogText);
         return;
     }
-    if (password.isEmpty()) {
-        refuse(m_pEdtPassword, 811);
+    if (const int bad = NameRules::refusal(name, NameRules::AccountNameLimit)) {
+        refuseWith(m_pEdtUserName, ValueInput::nameReason(bad, NameRules::AccountNameLimit));
         return;
     }
-    if (password.size() < KVAccountRules::MinPasswordLength) {
-        refuse(m_pEdtPassword, 809);
-        return;
-    }
-    if (m_pEdtConfirm->text() != password) {
-        refuse(m_pEdtConfirm, 810);
+    // A left-over account the operator could not tell from this one by its name.
+    if (m_pModel && m_pModel->nameStored(name)) {
+        refuse(m_pEdtUserName, 772);
         return;
     }
     if (!m_pModel) {

@@ -39,6 +39,7 @@ protected:
 private:
     void setupForm();
     void refuse(QLineEdit *field, int textId);
+    void refuseWith(QLineEdit *field, const QString &words);
 
     KVUsersModel *m_pModel = nullptr;
     // Handed out as the dialog's result; the model stores a copy of its own.

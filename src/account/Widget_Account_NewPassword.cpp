@@ -2,6 +2,7 @@
 
 #include "FieldHint.h"
 #include "KVAccountRules.h"
+#include "NameRules.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
 #include "LanguageTable.h"
@@ -80,7 +81,8 @@ void Widget_Account_NewPassword::okResponse()
         refuse(m_pEdtPassword, 811);
         return;
     }
-    if (password.size() < KVAccountRules::MinPasswordLength) {
+    // Characters as the operator sees them, as the account editor counts them.
+    if (NameRules::characters(password) < KVAccountRules::MinPasswordLength) {
         refuse(m_pEdtPassword, 809);
         return;
     }

@@ -176,6 +176,35 @@ QString normalizedAddress(const QString &text)
         .arg(v >> 24).arg((v >> 16) & 0xFF).arg((v >> 8) & 0xFF).arg(v & 0xFF);
 }
 
+AddressClass addressClass(quint32 address)
+{
+    if (address == 0)
+        return AddressClass::Unspecified;
+    if (address == 0xFFFFFFFFu)
+        return AddressClass::Broadcast;
+    if ((address >> 28) == 0xE)
+        return AddressClass::Multicast;
+    if ((address >> 28) == 0xF)
+        return AddressClass::Reserved;
+    return AddressClass::Host;
+}
+
+int hostAddressRefusal(quint32 address, int invalidText)
+{
+    switch (addressClass(address)) {
+    case AddressClass::Host:
+        return 0;
+    case AddressClass::Multicast:
+        return MulticastText;
+    case AddressClass::Reserved:
+        return ReservedText;
+    case AddressClass::Unspecified:
+    case AddressClass::Broadcast:
+        break;
+    }
+    return invalidText;
+}
+
 int refusal(Kind kind, const QString &text)
 {
     const QString t = text.trimmed();
@@ -189,7 +218,15 @@ int refusal(Kind kind, const QString &text)
     case Kind::Mask:
         return isMask(t) ? 0 : int(MaskText);
     case Kind::Gateway:
-        return isAddress(t) ? 0 : int(GatewayText);
+        // 0.0.0.0: no gateway.
+        if (quint32 v = 0; addressValue(t, &v))
+            return v == 0 ? 0 : hostAddressRefusal(v, GatewayText);
+        return GatewayText;
+    case Kind::ServerAddress:
+        // 0.0.0.0: no server.
+        if (quint32 v = 0; addressValue(t, &v))
+            return v == 0 ? 0 : hostAddressRefusal(v);
+        return AddressText;
     case Kind::Port:
         // As typed: " 80" is no number by the rule every number input follows.
         return isPort(text) ? 0 : int(PortText);
@@ -202,7 +239,7 @@ int refusal(Kind kind, const QString &text)
         if (t.isEmpty())
             return 0;
         if (quint32 v = 0; addressValue(t, &v))
-            return v == 0 || v == 0xFFFFFFFFu ? int(AddressText) : 0;
+            return hostAddressRefusal(v);
         {
             const QStringList parts = t.split(QLatin1Char('.'));
             bool numbers = true;
@@ -224,6 +261,8 @@ int gatewayRefusal(const QString &gateway, const QString &address, const QString
     // 0.0.0.0: no gateway (a network of its own).
     if (g == 0)
         return 0;
+    if (const int none = hostAddressRefusal(g, GatewayText))
+        return none;
     if (!addressValue(address.trimmed(), &a) || !isMask(mask.trimmed())
         || !addressValue(mask.trimmed(), &m))
         return 0;
@@ -238,8 +277,10 @@ int gatewayRefusal(const QString &gateway, const QString &address, const QString
 int deviceAddressRefusal(const QString &address, const QString &mask)
 {
     quint32 a = 0, m = 0;
-    if (!addressValue(address.trimmed(), &a) || a == 0 || a == 0xFFFFFFFFu)
+    if (!addressValue(address.trimmed(), &a))
         return AddressText;
+    if (const int none = hostAddressRefusal(a))
+        return none;
     if (!isMask(mask.trimmed()) || !addressValue(mask.trimmed(), &m))
         return 0;
     if (~m > 1 && (a == (a & m) || a == (a | ~m)))
@@ -255,6 +296,7 @@ QString storedText(Kind kind, const QString &text)
     case Kind::Mask:
     case Kind::Gateway:
     case Kind::DeviceAddress:
+    case Kind::ServerAddress:
     case Kind::HostOrAddress:
         if (isAddress(t))
             return normalizedAddress(t);

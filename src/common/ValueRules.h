@@ -19,9 +19,11 @@ enum class Kind {
     Host,           // a host or domain name
     HostOrAddress,  // either (a server the device resolves, or reaches by its address); no
                     // one is reached at 0.0.0.0 or 255.255.255.255
-    DeviceAddress   // the address a device is given: an Address other than 0.0.0.0 and
-                    // 255.255.255.255, and, beside its mask, neither the network's own address
-                    // nor its broadcast address
+    DeviceAddress,  // the address a device is given: an Address a host can hold (not
+                    // 0.0.0.0, 255.255.255.255, multicast nor reserved), and, beside its mask,
+                    // neither the network's own address nor its broadcast address
+    ServerAddress   // the address of a server a device reaches (a DNS server, a trap
+                    // receiver): an Address a host can hold; 0.0.0.0 stands for none
 };
 
 enum { PortMinimum = 1, PortMaximum = 65535 };
@@ -43,21 +45,35 @@ enum TextId {
     // "The address is the network or broadcast address of its subnet."
     SubnetEndText = 5528,
     // "The text holds a control character (such as NUL or a tab) the device cannot keep."
-    ControlText = 5529
+    ControlText = 5529,
+    // "The address is a multicast address: no device or server holds it."
+    MulticastText = 5686,
+    // "The address is reserved: no device or server holds it."
+    ReservedText = 5687
 };
+
+// What an address is as a host's address: a loopback address is one (devices of the fleet
+// answer on one), a multicast (224.0.0.0/4) or reserved (240.0.0.0/4) address is none, nor
+// 0.0.0.0 nor the broadcast address 255.255.255.255.
+enum class AddressClass { Unspecified, Host, Multicast, Reserved, Broadcast };
+AddressClass addressClass(quint32 address);
+// The reason no device, gateway or server holds the address, in the words of its class
+// (0.0.0.0 and 255.255.255.255: `invalidText`); 0 for an address a host can hold.
+int hostAddressRefusal(quint32 address, int invalidText = AddressText);
 
 // The reason the text is not a value of the kind, 0 when it is one. An empty text is refused
 // for an address, mask, gateway and port; a host or an e-mail address may be left empty
 // (none). Spaces around an address or a name are not part of it; a port is a number as typed,
 // where a space makes it no number (wholeNumber).
 int refusal(Kind kind, const QString &text);
-// A gateway beside its address and mask: refused where it is no address, or where the
+// A gateway beside its address and mask: refused where it is no address or none a host can
+// hold (multicast, reserved, the broadcast address), or where the
 // address and mask are valid and it lies outside their subnet (or is the address itself).
 // 0.0.0.0 stands for no gateway. The subnet's own address and its broadcast address are no
 // gateway either. A gateway is judged again whenever its address or mask changes.
 int gatewayRefusal(const QString &gateway, const QString &address, const QString &mask);
 // The address a device is given (DeviceAddress), beside its mask (empty or no mask: not
-// known, then only 0.0.0.0 and 255.255.255.255 are refused beyond the address's form).
+// known, then only the addresses no host holds are refused beyond the address's form).
 int deviceAddressRefusal(const QString &address, const QString &mask);
 
 // The text as it is stored and sent once its kind's rule took it: an address (alone, or as a

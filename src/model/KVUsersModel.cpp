@@ -264,6 +264,19 @@ bool KVUsersModel::containsName(const QString &name) const
     return false;
 }
 
+bool KVUsersModel::nameStored(const QString &name) const
+{
+    SqlConnection conn;
+    const SqlRead<QStringList> read = KVUserTable::allUserNames(conn);
+    if (!read.ok())
+        return false;
+    for (const QString &stored : read.value()) {
+        if (NameRules::sameName(stored, name))
+            return true;
+    }
+    return false;
+}
+
 bool KVUsersModel::nameTakenByOther(const KVUser *user) const
 {
     if (!user)

@@ -47,6 +47,10 @@ public:
     // Names the operator cannot tell apart are one (NameRules::sameName): " root" and
     // "ro\u200Bot" are taken where "root" is.
     bool containsName(const QString &name) const;
+    // Whether any account the database holds, listed here or not (the first super user is
+    // made before anyone is logged in), has a name the operator cannot tell from this one.
+    // A database that cannot be read is the insert's to refuse, which meets it next.
+    bool nameStored(const QString &name) const;
     bool nameTakenByOther(const KVUser *user) const;
     QStringList userNames() const;
     QList<KVUser *> users() const;

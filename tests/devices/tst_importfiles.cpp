@@ -1,6 +1,7 @@
 #include "DevicesTestEnv.h"
 
 #include "DevMsgDistributor.h"
+#include "DeviceListJudge.h"
 #include "DeviceListRegistration.h"
 #include "KVDeviceInput.h"
 #include "KVDeviceListFile.h"
@@ -9,6 +10,9 @@
 #include "Widget_Device_Item.h"
 #include "Widget_Device_Items.h"
 #include "Widget_Wizard_ImportGroup.h"
+#include "NameRules.h"
+#include "ValueInput.h"
+#include "ValueRules.h"
 
 #include <QDir>
 #include <QLocale>
@@ -147,10 +151,14 @@ private slots:
                           "<list>\n"
                           " <NO DeviceName=\"One\" IP=\"10.7.1.2\" MediaPort=\"9000\" "
                           "UserName=\"u\" Password=\"p\"/>\n"
-                          " <X DeviceName=\"Twin\" IP=\"10.7.1.2\" MediaPort=\"9000\"/>\n"
-                          " <NO DeviceName=\"OtherPort\" IP=\"10.7.1.1\" MediaPort=\"7071\"/>\n"
-                          " <NO DeviceName=\"Known again\" IP=\"10.7.1.1\" MediaPort=\"7070\"/>\n"
-                          " <NO DeviceName=\"Cloud\" IP=\"P2PXYZ0002\" MediaPort=\"bad\"/>\n"
+                          " <X DeviceName=\"Twin\" IP=\"10.7.1.2\" MediaPort=\"9000\" "
+                          "UserName=\"u\"/>\n"
+                          " <NO DeviceName=\"OtherPort\" IP=\"10.7.1.1\" MediaPort=\"7071\" "
+                          "UserName=\"u\"/>\n"
+                          " <NO DeviceName=\"Known again\" IP=\"10.7.1.1\" MediaPort=\"7070\" "
+                          "UserName=\"u\"/>\n"
+                          " <NO DeviceName=\"Cloud\" IP=\"P2PXYZ0002\" MediaPort=\"34567\" "
+                          "UserName=\"u\"/>\n"
                           " <NO DeviceName=\"NoAddress\"/>\n"
                           "</list>\n"));
         QVERIFY(page.importDevicesFrom(path));
@@ -163,9 +171,14 @@ private slots:
         QCOMPARE(one->User, QString("u"));
         QCOMPARE(one->Password, QString("p"));
         KVDevice *cloud = env.devices()->deviceAt(3);
-        QCOMPARE(cloud->Port, quint16(0));
+        QCOMPARE(cloud->Port, quint16(34567));
         QCOMPARE(cloud->IDType, KVDeviceInput::idTypeOf("P2PXYZ0002"));
         QCOMPARE(page.deviceItems()->items().size(), 4);
+        // The two entries of addresses already taken are said, which and why.
+        QCOMPARE(env.lastToast(),
+                 DeviceListJudge::report({{2, "Twin", getText(960)},
+                                          {4, "Known again", getText(960)}},
+                                         5));
 
         // Not XML, or no file: said with the reason, nothing registered.
         QVERIFY(writeFile(path, "not xml <"));
@@ -177,6 +190,134 @@ private slots:
         QCOMPARE(env.lastToast(),
                  getText(4694).arg(QDir::toNativeSeparators(missing), getText(4688)));
         QCOMPARE(env.devices()->devices().size(), 4);
+    }
+
+    // Every entry of a list goes through Add Device's rules: refused with its reason in the
+    // import's report (the rest of the list kept), or stored in the form the rule judged.
+    void importEntriesFollowTheAddDeviceRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("user");
+        // Empty: refused with this reason; otherwise the address stored.
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("stored");
+        const QString ok = QStringLiteral("10.9.0.9");
+        const QString a = QStringLiteral("admin");
+        const QString p = QStringLiteral("7070");
+        const auto name = [](int id) { return ValueInput::nameReason(id, 64); };
+        const QString address = getText(ValueRules::AddressText);
+        const QString port = ValueInput::reasonText(ValueRules::PortText);
+        QString emoji;
+        for (int i = 0; i < 65; ++i)
+            emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("name tab") << "a\tb" << ok << p << a << name(5530) << "";
+        QTest::newRow("name newline") << "a\nb" << ok << p << a << name(5530) << "";
+        QTest::newRow("name direction mark") << QString::fromUtf8("a\u200Fb") << ok << p << a
+                                             << name(5531) << "";
+        QTest::newRow("name zero width") << QString::fromUtf8("a\u200Bb") << ok << p << a
+                                         << name(5531) << "";
+        QTest::newRow("name 5000") << QString(5000, 'n') << ok << p << a << name(5533) << "";
+        QTest::newRow("name 65 emoji") << emoji << ok << p << a << name(5533) << "";
+        QTest::newRow("name blank") << "   " << ok << p << a << getText(958) << "";
+        QTest::newRow("name empty") << "" << ok << p << a << getText(958) << "";
+        QTest::newRow("name Known") << "Known" << ok << p << a << getText(959) << "";
+        QTest::newRow("name spaced Known") << " Known " << ok << p << a << getText(959) << "";
+        QTest::newRow("name Kn own") << "Kn own" << ok << p << a << getText(959) << "";
+        QTest::newRow("address zeros") << "Z" << "010.009.000.020" << p << a << ""
+                                       << "10.9.0.20";
+        QTest::newRow("address space") << "S" << " 10.9.0.30" << p << a << "" << "10.9.0.30";
+        QTest::newRow("address tab") << "T" << "10.9.0.31\t" << p << a << "" << "10.9.0.31";
+        QTest::newRow("address 0.0.0.0") << "D" << "0.0.0.0" << p << a << address << "";
+        QTest::newRow("address broadcast") << "D" << "255.255.255.255" << p << a << address
+                                           << "";
+        QTest::newRow("address 999") << "D" << "999.1.1.1" << p << a << address << "";
+        QTest::newRow("port 0") << "D" << ok << "0" << a << port << "";
+        QTest::newRow("port 65536") << "D" << ok << "65536" << a << port << "";
+        QTest::newRow("port bad") << "D" << ok << "bad" << a << port << "";
+        QTest::newRow("port +80") << "D" << ok << "+80" << a << port << "";
+        QTest::newRow("port space 80") << "D" << ok << " 80" << a << port << "";
+        QTest::newRow("user tab") << "D" << ok << p << "ad\tmin" << getText(5529) << "";
+        QTest::newRow("registered address") << "D" << "10.7.1.1" << p << a << getText(960)
+                                            << "";
+        QTest::newRow("registered zeros") << "D" << "010.007.001.001" << p << a << getText(960)
+                                          << "";
+        QTest::newRow("address multicast") << "D" << "224.0.0.1" << p << a << getText(5686)
+                                           << "";
+        QTest::newRow("address reserved") << "D" << "240.0.0.1" << p << a << getText(5687) << "";
+        QTest::newRow("address loopback") << "L" << "127.0.0.9" << p << a << "" << "127.0.0.9";
+        QTest::newRow("ID with a direction mark") << "D" << QString::fromUtf8("kvv01\u200F")
+                                                  << p << a << getText(5689) << "";
+        QTest::newRow("ID of 5000") << "D" << QString(5000, 'k') << p << a
+                                    << getText(5691).arg(64) << "";
+    }
+
+    void importEntriesFollowTheAddDeviceRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QString, port);
+        QFETCH(QString, user);
+        QFETCH(QString, reason);
+        QFETCH(QString, stored);
+        DevicesTestEnv env;
+        env.registerDevice("Known", "10.7.1.1", 7070);
+        Widget_Wizard_ImportGroup page;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.xml");
+        QDomDocument doc;
+        QDomElement root = doc.createElement("tree");
+        doc.appendChild(root);
+        const auto entry = [&](const QString &n, const QString &ip, const QString &mp,
+                               const QString &u) {
+            QDomElement e = doc.createElement("NO");
+            e.setAttribute("DeviceName", n);
+            e.setAttribute("IP", ip);
+            e.setAttribute("MediaPort", mp);
+            e.setAttribute("UserName", u);
+            e.setAttribute("Password", "pw");
+            root.appendChild(e);
+        };
+        entry(name, address, port, user);
+        // A sound entry after it: kept whatever the first one's verdict.
+        entry("Sound", "10.9.0.99", "7070", "admin");
+        QVERIFY(writeFile(path, doc.toByteArray()));
+        QVERIFY(page.importDevicesFrom(path));
+        QList<KVDevice *> added = env.devices()->devices().mid(1);
+        QVERIFY(!added.isEmpty());
+        QCOMPARE(added.last()->Name, QString("Sound"));
+        if (reason.isEmpty()) {
+            QCOMPARE(added.size(), 2);
+            QCOMPARE(added.first()->Address, stored);
+            QCOMPARE(added.first()->Port, quint16(7070));
+            QCOMPARE(added.first()->Name, name.trimmed());
+            return;
+        }
+        QCOMPARE(added.size(), 1);
+        // Said: which entry, and why.
+        const QString shown = NameRules::stored(name).isEmpty() ? address : NameRules::stored(name);
+        QCOMPARE(env.lastToast(),
+                 DeviceListJudge::report({{1, DeviceListJudge::shownName(shown), reason}}, 2));
+    }
+
+    // A report names each refused entry as it may be shown, and no more than its lines.
+    void theReportShowsNamesSafely()
+    {
+        QCOMPARE(DeviceListJudge::shownName(QStringLiteral("a\tb\u200Fc")),
+                 QStringLiteral("a\uFFFDb\uFFFDc"));
+        QString half = QStringLiteral("ab");
+        half += QChar(0xD83D);
+        QCOMPARE(DeviceListJudge::shownName(half), QStringLiteral("ab\uFFFD"));
+        QCOMPARE(DeviceListJudge::shownName(QStringLiteral("\U0001F600").repeated(50)),
+                 QStringLiteral("\U0001F600").repeated(40) + QChar(0x2026));
+        QList<DeviceListJudge::Refused> many;
+        for (int i = 1; i <= DeviceListJudge::MaxLines + 3; ++i)
+            many.append({i, QStringLiteral("D%1").arg(i), getText(960)});
+        const QStringList lines = DeviceListJudge::report(many, 40).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), DeviceListJudge::MaxLines + 2);
+        QCOMPARE(lines.last(), getText(5694).arg(3));
+        QVERIFY(DeviceListJudge::report({}, 40).isEmpty());
     }
 
     void hostileListsAreRefusedWithTheirReason_data()
@@ -270,7 +411,7 @@ private slots:
             const QByteArray address = i == 60 ? QByteArray("10.8.0.1")
                                                : "10.8.1." + QByteArray::number(i + 1);
             xml += "<NO DeviceName=\"L" + QByteArray::number(i) + "\" IP=\"" + address
-                   + "\" MediaPort=\"7070\"/>";
+                   + "\" MediaPort=\"7070\" UserName=\"admin\"/>";
         }
         QVERIFY(writeFile(path, xml + "</list>"));
         // What the event loop saw between the read's end and the registration's end.
@@ -315,6 +456,28 @@ private slots:
         for (const QPointer<KVDevice> &d : std::as_const(offered))
             kept += d ? 1 : 0;
         QCOMPARE(kept, env.devices()->devices().size() - count);
+    }
+
+    // A device registered between the judgement and the registration (by another window) is
+    // refused by the model: the registration tells which, for the import to say it.
+    void theRegistrationTellsWhatTheModelRefused()
+    {
+        DevicesTestEnv env;
+        env.registerDevice("Known", "10.8.3.1", 7070);
+        QList<KVDevice *> offered;
+        for (const char *address : {"10.8.3.2", "10.8.3.1", "10.8.3.3"}) {
+            auto *d = new KVDevice;
+            d->Name = QString::fromLatin1(address);
+            d->Address = QString::fromLatin1(address);
+            d->Port = 7070;
+            offered.append(d);
+        }
+        DeviceListRegistration registration(env.devices(), offered);
+        QSignalSpy finished(&registration, &DeviceListRegistration::finished);
+        registration.start();
+        QVERIFY(finished.count() == 1 || finished.wait());
+        QCOMPARE(registration.refusedAt(), QList<int>{1});
+        QCOMPARE(env.devices()->devices().size(), 3);
     }
 
     void anExportReadsBackTheSameDevices()

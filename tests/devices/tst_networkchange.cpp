@@ -139,12 +139,22 @@ private slots:
         QTest::newRow("network") << "10.0.0.0" << "255.0.0.0" << "10.0.0.1" << "ip" << "";
         QTest::newRow("broadcast") << "10.255.255.255" << "255.0.0.0" << "10.0.0.1" << "ip"
                                    << "";
+        // The gateway is not the operator's to change in this dialog: the address that
+        // makes it wrong is refused, at its own field.
         QTest::newRow("the gateway's own") << "10.0.0.1" << "255.0.0.0" << "10.0.0.1"
-                                           << "gateway" << "";
+                                           << "ip" << "";
         QTest::newRow("away from the gateway") << "192.168.77.5" << "255.255.255.0"
-                                               << "10.0.0.1" << "gateway" << "";
+                                               << "10.0.0.1" << "ip" << "";
         QTest::newRow("gateway is the broadcast") << "10.0.0.5" << "255.0.0.0"
-                                                  << "10.255.255.255" << "gateway" << "";
+                                                  << "10.255.255.255" << "ip" << "";
+        // No device holds a multicast or reserved address; a loopback one is a device's.
+        // (Without a gateway: the address alone is judged.)
+        QTest::newRow("multicast") << "224.0.0.1" << "255.0.0.0" << "0.0.0.0" << "ip" << "";
+        QTest::newRow("multicast top") << "239.255.255.250" << "255.0.0.0" << "0.0.0.0" << "ip"
+                                       << "";
+        QTest::newRow("reserved") << "240.0.0.1" << "255.0.0.0" << "0.0.0.0" << "ip" << "";
+        QTest::newRow("loopback") << "127.0.0.5" << "255.0.0.0" << "127.0.0.1" << ""
+                                  << "127.0.0.5";
         QTest::newRow("leading zeros") << "010.000.000.006" << "255.0.0.0" << "10.0.0.1" << ""
                                        << "10.0.0.6";
         QTest::newRow("a tab") << "10.0.0.7\t" << "255.0.0.0" << "10.0.0.1" << ""
@@ -178,6 +188,7 @@ private slots:
             const FieldHint *hint = FieldHint::shownIn(&modify);
             QVERIFY(hint);
             QCOMPARE(hint->field(), refused == "ip" ? modify.ipField() : modify.gatewayField());
+            QVERIFY(hint->field()->isEnabled());
             QCOMPARE(r.ip, QString("10.0.0.5"));
             return;
         }

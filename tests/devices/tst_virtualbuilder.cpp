@@ -221,6 +221,9 @@ private slots:
         QTest::newRow("blank") << "  " << getText(958) << "";
         QTest::newRow("taken with spaces") << " Hall " << getText(586) << "";
         QTest::newRow("taken with a space inside") << "Ha ll" << getText(586) << "";
+        // A registered device's name, which the registry would refuse once the builder closed.
+        QTest::newRow("a registered device's") << "Src" << getText(586) << "";
+        QTest::newRow("a registered device's spaced") << " S rc" << getText(586) << "";
         QTest::newRow("spaces around") << "  Yard " << "" << "Yard";
         QTest::newRow("64 emoji") << QStringLiteral("\U0001F600").repeated(64) << ""
                                   << QStringLiteral("\U0001F600").repeated(64);
@@ -371,6 +374,26 @@ private slots:
                  2);
         QVERIFY(page.deviceItems()->itemById(yard->ID));
         QVERIFY(!page.deviceItems()->itemById(goneId));
+    }
+
+    // What the registry refuses of a builder run (a name another device took meanwhile) is
+    // said, never dropped without a word.
+    void aVirtualDeviceTheRegistryRefusesIsSaid()
+    {
+        DevicesTestEnv env;
+        KVDevice *src = source(env, "Src", "10.8.0.1", 4);
+        Widget_Wizard_ImportGroup page;
+        auto *v = new KVDevice;
+        v->IsVirtualDevice = true;
+        v->Name = QStringLiteral("S rc");
+        quint64 mask = 0;
+        v->addVirtualChannel(src, 0, mask);
+        QList<KVDevice *> run{v};
+        page.deviceItems()->applyVirtualDevices(run);
+        QCOMPARE(env.devices()->devices().size(), 1);
+        QCOMPARE(run.size(), 1);
+        QCOMPARE(env.lastToast(), getText(5695).arg(QStringLiteral("S rc"), getText(586)));
+        qDeleteAll(run);
     }
 
     void noSourceNoBuilder()

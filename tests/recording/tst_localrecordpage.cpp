@@ -1,5 +1,6 @@
 #include "AppNames.h"
 #include "LanguageTable.h"
+#include "NumberText.h"
 #include "NumberedLanguage.h"
 #include "WidgetGeometry.h"
 #include "TestLanguageFile.h"
@@ -201,9 +202,10 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::addColumn<QString>("toast");
         QTest::addColumn<int>("stored");
-        QTest::newRow("4") << "4" << true << T(1284) << QString() << 30;
-        QTest::newRow("0") << "0" << true << T(1283) << QString() << 30;
-        QTest::newRow("empty") << "" << true << T(1285) << QString() << 30;
+        const QString range = NumberText::rangeMessage(QString(), 5, 60);
+        QTest::newRow("4") << "4" << true << range << QString() << 30;
+        QTest::newRow("0") << "0" << true << range << QString() << 30;
+        QTest::newRow("empty") << "" << true << range << QString() << 30;
         QTest::newRow("5") << "5" << true << QString() << T(1288) << 5;
         QTest::newRow("60") << "60" << true << QString() << T(1288) << 60;
         QTest::newRow("no day") << "20" << false << QString() << T(1286) << 30;
@@ -552,6 +554,68 @@ private slots:
         QCOMPARE(toasts, QStringList{T(4955)});
     }
 
+    // The file length (5-60 minutes) and the days kept (1-999) are whole numbers by the rule
+    // of every number input: what the operator types stays in the field, and what the rule
+    // refuses is refused there with the range, never taken in another form nor kept from
+    // being typed without a word.
+    void numbersFollowTheWholeNumberRule_data()
+    {
+        QTest::addColumn<bool>("days");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        for (const bool days : {false, true}) {
+            const char *field = days ? "days" : "minutes";
+            const QStringList refused = days
+                ? QStringList{"+999", "0999", " 5", "5 ", "1e1", "0x5", "-1", "1000", "0"}
+                : QStringList{"+5", "0005", " 5", "5 ", "1e1", "0x5", "-1", "61", "4"};
+            for (const QString &typed : refused)
+                QTest::addRow("%s \"%s\"", field, qPrintable(typed)) << days << typed << false;
+            for (const QString &typed : days ? QStringList{"1", "999"} : QStringList{"5", "60"})
+                QTest::addRow("%s \"%s\"", field, qPrintable(typed)) << days << typed << true;
+        }
+    }
+
+    void numbersFollowTheWholeNumberRule()
+    {
+        QFETCH(bool, days);
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        PageEnv p;
+        if (days) {
+            Widget_local_record_RunningInfo page;
+            QVERIFY(page.daysEdit()->isEnabled());
+            page.daysEdit()->clear();
+            QTest::keyClicks(page.daysEdit(), typed);
+            QCOMPARE(page.daysEdit()->text(), typed);
+            page.saveButton()->click();
+            if (taken) {
+                QVERIFY(page.lastTip().isEmpty());
+                QCOMPARE(setting("localRecord/durationDays").toInt(), typed.toInt());
+            } else {
+                UserSettingsLocker locker;
+                QCOMPARE(page.lastTip(), NumberText::rangeMessage(QString(), 1, 999));
+                QVERIFY(!getUserSettings()->contains("localRecord/durationDays"));
+            }
+            return;
+        }
+        Widget_local_record_schedule page;
+        page.weekdayBoxes().at(0)->click();
+        dragCells(page.weekRow(1), 2, 5);
+        page.minutesEdit()->clear();
+        QTest::keyClicks(page.minutesEdit(), typed);
+        QCOMPARE(page.minutesEdit()->text(), typed);
+        page.saveButton()->click();
+        const int stored =
+            RegistryTestEnv::scalar("SELECT SwitchFileTime FROM TLocalRecordStrategy").toInt();
+        if (taken) {
+            QVERIFY(page.lastTip().isEmpty());
+            QCOMPARE(stored, typed.toInt());
+        } else {
+            QCOMPARE(page.lastTip(), NumberText::rangeMessage(QString(), 5, 60));
+            QCOMPARE(stored, 30);
+        }
+    }
+
     void badDaysAreRefused_data()
     {
         QTest::addColumn<QString>("days");
@@ -568,7 +632,7 @@ private slots:
         page.loopBox()->click();
         page.daysEdit()->setText(days);
         page.saveButton()->click();
-        QCOMPARE(page.lastTip(), T(1260));
+        QCOMPARE(page.lastTip(), NumberText::rangeMessage(QString(), 1, 999));
         QVERIFY(p.env.toasts.isEmpty());
         UserSettingsLocker locker;
         QVERIFY(!getUserSettings()->contains("localRecord/saveIsCover"));

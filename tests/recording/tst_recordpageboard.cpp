@@ -1,4 +1,5 @@
 #include "LocalRecordPageRules.h"
+#include "NumberText.h"
 #include "RecScheduleBoard.h"
 #include "RecScheduleWidget.h"
 #include "Widget_RecordSche_time.h"
@@ -174,33 +175,38 @@ private slots:
 
     void inputRules_data()
     {
+        // Whether each number is taken as minutes (5-60) and as days (1-999).
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("minutesError");
-        QTest::addColumn<int>("daysError");
-        QTest::newRow("empty") << "" << 1285 << 1260;
-        QTest::newRow("letters") << "abc" << 1285 << 1260;
-        QTest::newRow("zero") << "0" << 1283 << 1260;
-        QTest::newRow("four") << "4" << 1284 << 0;
-        QTest::newRow("five") << "5" << 0 << 0;
-        QTest::newRow("sixty") << "60" << 0 << 0;
-        QTest::newRow("sixty-one") << "61" << 1284 << 0;
-        QTest::newRow("negative") << "-3" << 1284 << 1260;
-        QTest::newRow("999") << "999" << 1284 << 0;
-        QTest::newRow("1000") << "1000" << 1284 << 1260;
+        QTest::addColumn<bool>("minutes");
+        QTest::addColumn<bool>("days");
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("letters") << "abc" << false << false;
+        QTest::newRow("zero") << "0" << false << false;
+        QTest::newRow("four") << "4" << false << true;
+        QTest::newRow("five") << "5" << true << true;
+        QTest::newRow("sixty") << "60" << true << true;
+        QTest::newRow("sixty-one") << "61" << false << true;
+        QTest::newRow("negative") << "-3" << false << false;
+        QTest::newRow("999") << "999" << false << true;
+        QTest::newRow("1000") << "1000" << false << false;
+        QTest::newRow("a sign") << "+5" << false << false;
+        QTest::newRow("a space") << " 5" << false << false;
     }
 
     void inputRules()
     {
         QFETCH(QString, text);
-        QFETCH(int, minutesError);
-        QFETCH(int, daysError);
+        QFETCH(bool, minutes);
+        QFETCH(bool, days);
         int value = -1;
-        QCOMPARE(LocalRecordPageRules::switchMinutesError(text, &value), minutesError);
-        if (minutesError == 0)
+        QCOMPARE(LocalRecordPageRules::switchMinutesRefusal(text, &value),
+                 minutes ? QString() : NumberText::rangeMessage(QString(), 5, 60));
+        if (minutes)
             QCOMPARE(value, text.toInt());
         value = -1;
-        QCOMPARE(LocalRecordPageRules::durationDaysError(text, &value), daysError);
-        if (daysError == 0)
+        QCOMPARE(LocalRecordPageRules::durationDaysRefusal(text, &value),
+                 days ? QString() : NumberText::rangeMessage(QString(), 1, 999));
+        if (days)
             QCOMPARE(value, text.toInt());
     }
 };

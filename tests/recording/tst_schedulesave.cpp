@@ -1,5 +1,6 @@
 // A schedule's Save judges first, stores next and shows last: a channel ticked in the tree takes
 // a row in the state table and follows the strategy only once a Save stored it.
+#include "NumberText.h"
 #include "NumberedLanguage.h"
 #include "RecorderFixture.h"
 #include "RecordingTestSupport.h"
@@ -44,10 +45,12 @@ void TestScheduleSave::refusedSaveShowsAndStoresNothing_data()
     QTest::addColumn<bool>("noDay");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("said");
-    QTest::newRow("file of 1 minute") << "1" << false << QString() << T(1284);
-    QTest::newRow("file of 61 minutes") << "61" << false << QString() << T(1284);
-    QTest::newRow("file of 0 minutes") << "0" << false << QString() << T(1283);
-    QTest::newRow("no file length") << "" << false << QString() << T(1285);
+    // The words of the number rule, with the range (worded once the language is loaded).
+    const QString range = QStringLiteral("range");
+    QTest::newRow("file of 1 minute") << "1" << false << QString() << range;
+    QTest::newRow("file of 61 minutes") << "61" << false << QString() << range;
+    QTest::newRow("file of 0 minutes") << "0" << false << QString() << range;
+    QTest::newRow("no file length") << "" << false << QString() << range;
     QTest::newRow("no day") << "30" << true << QString() << T(1286);
     QTest::newRow("strategy not stored")
         << "30" << false << "BEFORE UPDATE ON TLocalRecordStrategy" << T(1290);
@@ -67,6 +70,8 @@ void TestScheduleSave::refusedSaveShowsAndStoresNothing()
     RegistryTestEnv env;
     RecorderFixture f;
     NumberedLanguage::load();
+    if (said == QLatin1String("range"))
+        said = NumberText::rangeMessage(QString(), 5, 60);
     QTRY_COMPARE(f.shop->status(), int(KVDevice::LoggedIn));
     Widget_local_record_schedule page;
     QCOMPARE(f.groups.currentRecordSchedule(), f.strategy);

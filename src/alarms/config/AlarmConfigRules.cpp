@@ -33,23 +33,23 @@ Refusal checkSave(const SaveInput &in)
 {
     int v = 0;
     if (!readNumber(in.inputPopupTime, &v))
-        return {InputPopupTime, 849};
+        return {InputPopupTime, MinutesText};
     if (in.inputPopupOn && outOfRange(v))
-        return {InputPopupTime, 850};
+        return {InputPopupTime, MinutesText};
     if (!readNumber(in.motionPopupTime, &v))
-        return {MotionPopupTime, 849};
+        return {MotionPopupTime, MinutesText};
     if (in.motionPopupOn && outOfRange(v))
-        return {MotionPopupTime, 850};
+        return {MotionPopupTime, MinutesText};
     if (!readNumber(in.motionRecordTime, &v))
-        return {MotionRecordTime, 846};
+        return {MotionRecordTime, MinutesText};
     if (in.motionRecordOn && outOfRange(v))
-        return {MotionRecordTime, 847};
+        return {MotionRecordTime, MinutesText};
     if (!readCount(in.pictureCount, &v))
         return {PictureCount, 859};
     if (!readNumber(in.inputRecordTime, &v))
-        return {InputRecordTime, 846};
+        return {InputRecordTime, MinutesText};
     if (in.inputRecordOn && outOfRange(v))
-        return {InputRecordTime, 847};
+        return {InputRecordTime, MinutesText};
     return {};
 }
 
@@ -61,10 +61,9 @@ int typingTipId(Field field, const QString &text)
     switch (field) {
     case MotionRecordTime:
     case InputRecordTime:
-        return 846;
     case MotionPopupTime:
     case InputPopupTime:
-        return 849;
+        return MinutesText;
     case PictureCount:
         return 859;
     default:

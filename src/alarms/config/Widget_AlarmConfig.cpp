@@ -3,6 +3,7 @@
 #include "EnterKey.h"
 #include "Dialog_Base.h"
 #include "FieldHint.h"
+#include "NumberText.h"
 #include "KVAlarmCionfigDelege.h"
 #include "KVAlarmConfig.h"
 #include "KVAlarmConfigModelMng.h"
@@ -390,7 +391,10 @@ void Widget_AlarmConfig::showTip(QLineEdit *edit, int textId)
     if (!edit)
         return;
     edit->setFocus();
-    FieldHint::show(edit, getText(textId));
+    FieldHint::show(edit, textId == AlarmConfigRules::MinutesText
+                              ? NumberText::rangeMessage(QString(), AlarmConfigRules::MinMinutes,
+                                                         AlarmConfigRules::MaxMinutes)
+                              : getText(textId));
 }
 
 void Widget_AlarmConfig::validateLineEdit(const QString &text)

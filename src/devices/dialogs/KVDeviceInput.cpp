@@ -39,6 +39,24 @@ QString KVDeviceInput::withoutBlanks(const QString &text)
     return out;
 }
 
+int KVDeviceInput::idRefusal(const QString &id)
+{
+    // "The device ID holds a control character.", "... an invisible or direction
+    // character.", "... half a character.", "The device ID is longer than %1 characters."
+    switch (NameRules::refusal(id, DeviceIdLimit)) {
+    case NameRules::ControlText:
+        return 5688;
+    case NameRules::InvisibleText:
+        return 5689;
+    case NameRules::BrokenText:
+        return 5690;
+    case NameRules::TooLongText:
+        return 5691;
+    default:
+        return 0;
+    }
+}
+
 QString KVDeviceInput::address() const
 {
     return ValueRules::storedText(ValueRules::Kind::HostOrAddress, withoutBlanks(addressText));
@@ -69,7 +87,10 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
         // 999.1.1.1 is neither.
         if (type == 0) {
             if (const int refusal = ValueRules::refusal(ValueRules::Kind::HostOrAddress, addr))
-                return {AddressField, refusal};
+                return {AddressField, refusal, {}};
+        } else if (const int bad = idRefusal(addr)) {
+            // A device ID is kept and sent as typed: the rule of the client's names holds it.
+            return {AddressField, bad, bad == 5691 ? getText(bad).arg(DeviceIdLimit) : QString()};
         }
         if (registry
             && registry->isNameOrDeviceIdTaken(excludeId, NameRules::stored(name), true))

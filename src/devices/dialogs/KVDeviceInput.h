@@ -29,6 +29,13 @@ public:
     // Blanks (spaces, tabs) typed before, inside or after an address are not part of it.
     static QString withoutBlanks(const QString &text);
 
+    // The longest device ID (an address without a dot) the form takes, in characters.
+    static constexpr int DeviceIdLimit = 64;
+    // The reason a device ID is refused by the rule of the client's names (no control,
+    // invisible or direction character nor half a character, at most DeviceIdLimit
+    // characters): the text id of the ID's own words, 0 when it is taken.
+    static int idRefusal(const QString &id);
+
     // As stored and compared: an IPv4 address in its canonical form ("010.000.000.008" is
     // 10.0.0.8, the address the device answers at), anything else without its blanks.
     QString address() const;

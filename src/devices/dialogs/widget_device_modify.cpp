@@ -115,7 +115,10 @@ void widget_device_modify::Modify()
         const int gateway = ValueRules::gatewayRefusal(m_EditGateWay->text(), m_EditIP->text(),
                                                        m_EditNetMask->text());
         if (gateway != 0) {
-            m_pRefusal->refuse(m_EditGateWay, ValueInput::reasonText(gateway));
+            // The gateway is the device's to keep here (its field is greyed): the address
+            // that makes it wrong is refused, at the field the operator can change.
+            m_pRefusal->refuse(m_EditGateWay->isEnabled() ? m_EditGateWay : m_EditIP,
+                               ValueInput::reasonText(gateway));
             return;
         }
     }

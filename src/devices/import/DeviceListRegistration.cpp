@@ -58,7 +58,13 @@ void DeviceListRegistration::step()
         // One commit for the slice instead of one per device; the database is free again
         // between slices, for the log writer and whoever else waits on it.
         SqlTransaction transaction;
+        const qsizetype before = m_taken.size();
         m_model->addDevices(slice, &m_taken);
+        const QList<KVDevice *> added = m_taken.mid(before);
+        for (int i = 0; i < slice.size(); ++i) {
+            if (!added.contains(slice.at(i)))
+                m_refusedAt.append(m_next + i);
+        }
     }
     const qint64 ms = std::max<qint64>(1, timer.elapsed());
     m_next += count;

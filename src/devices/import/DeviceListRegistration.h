@@ -29,6 +29,8 @@ public:
     void cancel();
 
     int offered() const { return m_next; }
+    // The places, in the list given, of the devices the model refused (registered meanwhile).
+    QList<int> refusedAt() const { return m_refusedAt; }
     int total() const { return int(m_devices.size()); }
     bool isFinished() const { return m_finished; }
 
@@ -43,6 +45,7 @@ private:
     KVDevicesModel *m_model;
     QList<KVDevice *> m_devices;
     QList<KVDevice *> m_taken;
+    QList<int> m_refusedAt;
     QTimer m_pass;
     int m_next = 0;
     // Devices per slice, adjusted to what the last slice cost.

@@ -1,7 +1,7 @@
 #include "KVDeviceListFile.h"
 
+#include "DeviceListJudge.h"
 #include "KVDevice.h"
-#include "KVDeviceInput.h"
 
 #include "BoundedXmlReader.h"
 #include "LanguageTable.h"
@@ -70,9 +70,7 @@ bool KVDeviceListFile::readEntries(const QString &path, QList<Entry> *entries, Q
         Entry e;
         e.name = a.value(QStringLiteral("DeviceName")).toString();
         e.address = a.value(QStringLiteral("IP")).toString();
-        bool ok = false;
-        const int port = a.value(QStringLiteral("MediaPort")).toInt(&ok);
-        e.port = ok && port >= 0 && port <= 65535 ? quint16(port) : 0;
+        e.portText = a.value(QStringLiteral("MediaPort")).toString();
         e.user = a.value(QStringLiteral("UserName")).toString();
         e.password = a.value(QStringLiteral("Password")).toString();
         read.append(e);
@@ -86,27 +84,11 @@ bool KVDeviceListFile::readEntries(const QString &path, QList<Entry> *entries, Q
     return true;
 }
 
-KVDevice *KVDeviceListFile::makeDevice(const Entry &entry)
-{
-    auto *d = new KVDevice;
-    d->Name = entry.name;
-    d->Address = entry.address;
-    d->Port = entry.port;
-    d->User = entry.user;
-    d->Password = entry.password;
-    // The address kind as the add-device dialog derives it: a P2P ID taken for an IP
-    // address could never connect.
-    d->IDType = KVDeviceInput::idTypeOf(d->Address);
-    d->m_foundDeviceId = d->Address;
-    return d;
-}
-
 bool KVDeviceListFile::read(const QString &path, QList<KVDevice *> *devices, QString *why)
 {
     QList<Entry> entries;
     if (!readEntries(path, &entries, why))
         return false;
-    for (const Entry &e : std::as_const(entries))
-        devices->append(makeDevice(e));
+    devices->append(DeviceListJudge::judge(entries, nullptr, nullptr));
     return true;
 }

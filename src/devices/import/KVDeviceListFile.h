@@ -21,12 +21,13 @@ public:
     static constexpr qint64 kMaxElements = 100000;
     static constexpr int kMaxDevices = 4096;
 
-    // One device of a list, as the file gives it (plain values: read on any thread).
+    // One device of a list, as the file gives it (plain values: read on any thread), every
+    // value as written: the add-device dialog's rules judge them (DeviceListJudge).
     struct Entry
     {
         QString name;
         QString address;
-        quint16 port = 0;
+        QString portText;
         QString user;
         QString password;
     };
@@ -43,8 +44,7 @@ public:
     // reason in the operator's words in `why` (empty when cancelled).
     static bool readEntries(const QString &path, QList<Entry> *entries, QString *why = nullptr,
                             const Progress &progress = {});
-    // A new device (caller owns it, on the calling thread) for an entry.
-    static KVDevice *makeDevice(const Entry &entry);
-    // readEntries, then a device for each entry.
+    // readEntries, then a device for each entry the add-device dialog's rules take (the
+    // list's own duplicates refused; no registry asked).
     static bool read(const QString &path, QList<KVDevice *> *devices, QString *why = nullptr);
 };

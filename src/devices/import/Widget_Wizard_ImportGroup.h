@@ -47,7 +47,8 @@ public:
     QPushButton *sortGroupButton() const { return m_pSortGroupBtn; }
     QTimer *reportTimer() const { return m_reportTimer; }
 
-    // Registers the devices of a device list file; false when it cannot be read.
+    // Registers the devices of a device list file, each entry by the add-device dialog's
+    // rules, and says which entries were refused and why; false when it cannot be read.
     bool importDevicesFrom(const QString &path);
     // Reads the list off this thread with a progress window; false with the reason (empty
     // when the operator cancelled).
@@ -55,8 +56,8 @@ public:
                         QString *why);
     // Registers the devices read from a list (ours until the model takes them) a slice per
     // pass of the event loop, with a progress window; returns when all were offered or the
-    // operator stopped it.
-    void registerDevices(const QList<KVDevice *> &devices);
+    // operator stopped it; the places in `devices` of those the model refused.
+    QList<int> registerDevices(const QList<KVDevice *> &devices);
     // The export file: "<file/video>/Device.xml".
     static QString exportPath();
 

@@ -5,6 +5,7 @@
 
 #include "DevMsgDistributor.h"
 #include "FileReadProgress.h"
+#include "DeviceListJudge.h"
 #include "DeviceListRegistration.h"
 #include "Dialog_Base.h"
 #include "GroupView.h"
@@ -31,6 +32,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 constexpr int ReportIntervalMs = 5000;
@@ -138,14 +141,28 @@ bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
                 getText(4694).arg(QDir::toNativeSeparators(path), why));
         return false;
     }
-    QList<KVDevice *> read;
-    for (const KVDeviceListFile::Entry &e : std::as_const(entries))
-        read.append(KVDeviceListFile::makeDevice(e));
-    registerDevices(read);
+    // Each entry by the add-device dialog's rules: those refused are said, which and why, and
+    // the rest of the list is registered.
+    QList<DeviceListJudge::Refused> refused;
+    QList<int> entryOf;
+    const QList<KVDevice *> taken =
+        DeviceListJudge::judge(entries, KVDevicesModel::current(), &refused, &entryOf);
+    QStringList names;
+    for (const KVDevice *d : taken)
+        names << d->Name;
+    // The registry refuses what was registered meanwhile, by another window or session.
+    for (const int at : registerDevices(taken))
+        refused.append({entryOf.at(at), DeviceListJudge::shownName(names.at(at)), getText(960)});
+    std::sort(refused.begin(), refused.end(),
+              [](const DeviceListJudge::Refused &a, const DeviceListJudge::Refused &b) {
+                  return a.entry < b.entry;
+              });
+    if (!refused.isEmpty())
+        KVRegistryNotices::showText(DeviceListJudge::report(refused, int(entries.size())));
     return true;
 }
 
-void Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
+QList<int> Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
 {
     // In slices, one per pass of the event loop, with a progress window that can stop it;
     // the devices the model refused or a stop left out are deleted with the registration.
@@ -167,6 +184,7 @@ void Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices
         loop.exec();
     progress.disconnect(&registration);
     progress.close();
+    return registration.refusedAt();
 }
 
 bool Widget_Wizard_ImportGroup::readDeviceList(const QString &path,

@@ -9,6 +9,8 @@
 #include "KVDeviceItemDelegate.h"
 #include "KVDeviceItemsModel.h"
 #include "KVDevicesModel.h"
+#include "KVRegistryNotices.h"
+#include "LanguageTable.h"
 #include "Widget_Device_Item.h"
 #include "Widget_Device_Item_Buttons.h"
 
@@ -379,6 +381,10 @@ void Widget_Device_Items::applyVirtualDevices(QList<KVDevice *> &devices)
                 devices.removeAt(i);
                 continue;
             }
+            // Said where the operator made it: the builder has closed on Yes.
+            const bool taken = model->isNameOrDeviceIdTaken(d->ID, d->Name, true);
+            KVRegistryNotices::showText(
+                getText(5695).arg(d->Name, getText(taken ? 586 : 5696)));
         } else if (Widget_Device_Item *item = itemById(d->ID)) {
             item->updateFromDevice(d);
         }

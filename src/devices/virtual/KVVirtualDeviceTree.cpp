@@ -2,6 +2,7 @@
 
 #include "DevMsgDistributor.h"
 #include "KVDevice.h"
+#include "KVDevicesModel.h"
 #include "KVRealDeviceTree.h"
 #include "KVRegistryNotices.h"
 #include "KVVirtualChannel.h"
@@ -139,6 +140,14 @@ bool KVVirtualDeviceTree::nameTaken(const QString &name) const
     for (int i = 0; i < topLevelItemCount(); ++i) {
         if (NameRules::sameName(topLevelItem(i)->text(0), name))
             return true;
+    }
+    // A registered device's name: the registry refuses a second device of it. The virtual
+    // ones are the items above, as this run of the builder names them.
+    if (const KVDevicesModel *registry = KVDevicesModel::current()) {
+        for (const KVDevice *d : registry->devices()) {
+            if (!d->IsVirtualDevice && NameRules::sameName(d->Name, name))
+                return true;
+        }
     }
     return false;
 }

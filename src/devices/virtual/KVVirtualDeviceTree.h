@@ -41,7 +41,8 @@ private:
     KVDevice *registeredOf(const QTreeWidgetItem *deviceItem) const;
     bool nameTaken(const QString &name) const;
     // Why a virtual device cannot take the name (empty when it can): the rule of a device's
-    // name, then a name another device of the list holds (its own counts as taken).
+    // name, then a name another device of the list or a registered device holds (its own
+    // counts as taken).
     QString nameRefusal(const QString &typed) const;
     // Asks for a name judged by nameRefusal; false on Cancel or a refused answer (said).
     bool askDeviceName(int titleId, const QString &initial, QString *name) const;

@@ -1,10 +1,13 @@
 #include "Widget_emap_modify_object.h"
 
 #include "EmapColors.h"
+#include "FieldHint.h"
 #include "KVEmapObject.h"
 #include "KvComboBox.h"
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
+#include "NameRules.h"
+#include "ValueInput.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -76,6 +79,7 @@ Widget_emap_modify_object::Widget_emap_modify_object(const KVEmapObject *record,
             m_colorLabel->setText(getText(1231));
             m_name->setText(record->Name);
         }
+        m_type = record->Type;
         m_storedColor = record->ColorName;
         m_color->setCurrentIndex(std::max(0, EmapColors::indexOf(record->ColorName)));
         auto *item = new QListWidgetItem(record->Name, m_links);
@@ -97,7 +101,19 @@ Widget_emap_modify_object::Widget_emap_modify_object(const KVEmapObject *record,
 
 QString Widget_emap_modify_object::nameText() const
 {
-    return m_name->text();
+    return NameRules::stored(m_name->text());
+}
+
+QString Widget_emap_modify_object::nameRefusal(const QString &typed, int type)
+{
+    // A hot spot is named after its channel, a hot region after the map it leads to: the rule
+    // of the device tree's names, with the limit of the name it stands for.
+    const int limit =
+        type == KVEmapObject::HotRegion ? NameRules::EmapNameLimit : NameRules::ChannelNameLimit;
+    const QString name = NameRules::stored(typed);
+    if (name.isEmpty())
+        return getText(NameRules::EmptyText);
+    return ValueInput::nameReason(NameRules::refusal(name, limit), limit);
 }
 
 QString Widget_emap_modify_object::colorName() const
@@ -109,6 +125,11 @@ QString Widget_emap_modify_object::colorName() const
 
 void Widget_emap_modify_object::yes()
 {
+    if (const QString why = nameRefusal(m_name->text(), m_type); !why.isEmpty()) {
+        m_name->setFocus();
+        FieldHint::show(m_name, why);
+        return;
+    }
     emit doneRequest(ResultConfirmed, nullptr);
 }
 

@@ -17,7 +17,11 @@ class Widget_emap_modify_object : public Widget_DialogBase
 public:
     Widget_emap_modify_object(const KVEmapObject *record, QWidget *parent = nullptr);
 
+    // The name as it is stored: without the white space around it.
     QString nameText() const;
+    // Why the name typed cannot be an object's of the type (empty when it can): the rule of
+    // the device tree's names. Yes refuses such a name at its field.
+    static QString nameRefusal(const QString &typed, int type);
     // The colour key of the chosen entry; the stored name unchanged while the operator has not
     // picked another colour.
     QString colorName() const;
@@ -46,5 +50,6 @@ private:
     QPushButton *m_yes = nullptr;
     QPushButton *m_cancel = nullptr;
     QString m_storedColor;
+    int m_type = 0;
     bool m_colorChanged = false;
 };

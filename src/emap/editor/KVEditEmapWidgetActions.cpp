@@ -30,6 +30,7 @@
 #include "widget_emap_thumbnails_preview.h"
 
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSqlQuery>
 #include <QTableWidget>
@@ -253,6 +254,15 @@ void KVEditEmapWidget::modifyEmapObject()
     dialog.activateWindow();
     const int result = EmapDialogRunner::run(&dialog);
     bool restore = result == -1;
+    // What the dialog refused is never stored, however it closed.
+    if (!restore) {
+        if (const QString why =
+                Widget_emap_modify_object::nameRefusal(form->nameEdit()->text(), record->Type);
+            !why.isEmpty()) {
+            KVRegistryNotices::showText(why);
+            restore = true;
+        }
+    }
     if (!restore) {
         KVEmapObject copy;
         copy = *record;

@@ -1,33 +1,31 @@
 #include "LocalRecordPageRules.h"
 
+#include "NumberText.h"
+
 namespace LocalRecordPageRules {
 
-int switchMinutesError(const QString &text, int *minutes)
+namespace {
+// The rule of every whole number typed into a text input, refused in its words: the text is
+// taken whole or not at all, never read into another number.
+QString wholeNumberRefusal(const QString &text, int minimum, int maximum, int *value)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok)
-        return 1285;
-    if (value == 0)
-        return 1283;
-    // The edit's validator stops at 60; a value set around it is refused all the same.
-    if (value < 5 || value > 60)
-        return 1284;
-    if (minutes)
-        *minutes = value;
-    return 0;
+    qint64 v = 0;
+    if (!NumberText::parse(text, minimum, maximum, &v))
+        return NumberText::rangeMessage(QString(), minimum, maximum);
+    if (value)
+        *value = int(v);
+    return QString();
+}
+} // namespace
+
+QString switchMinutesRefusal(const QString &text, int *minutes)
+{
+    return wholeNumberRefusal(text, 5, 60, minutes);
 }
 
-int durationDaysError(const QString &text, int *days)
+QString durationDaysRefusal(const QString &text, int *days)
 {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    // 0 days would let loop recording overwrite files of today.
-    if (!ok || value < 1 || value > 999)
-        return 1260;
-    if (days)
-        *days = value;
-    return 0;
+    return wholeNumberRefusal(text, 1, 999, days);
 }
 
 QString scaleLabel(int halfHour)

@@ -22,7 +22,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,7 +42,6 @@ Widget_local_record_RunningInfo::Widget_local_record_RunningInfo(QWidget *parent
     KVConfig *config = KVConfig::instance();
     m_pCheckLoop->setChecked(config->m_localRecordSaveIsCover.boolValue());
     m_pChkAutoDel->setChecked(config->m_localRecordAutoCover.boolValue());
-    m_pEditDurationDay->setValidator(new QIntValidator(1, 999, m_pEditDurationDay));
     m_pEditDurationDay->setText(QString::number(config->m_localRecordDurationDays.intValue()));
 
     setupTables();
@@ -339,9 +337,10 @@ void Widget_local_record_RunningInfo::currentItemChangedRes(QTableWidgetItem *cu
 void Widget_local_record_RunningInfo::OnSave()
 {
     int days = 0;
-    if (const int error =
-            LocalRecordPageRules::durationDaysError(m_pEditDurationDay->text(), &days)) {
-        m_lastTip = getText(error);
+    if (const QString refusal =
+            LocalRecordPageRules::durationDaysRefusal(m_pEditDurationDay->text(), &days);
+        !refusal.isEmpty()) {
+        m_lastTip = refusal;
         m_pEditDurationDay->setFocus();
         FieldHint::show(m_pEditDurationDay, m_lastTip);
         return;

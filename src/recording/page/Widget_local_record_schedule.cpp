@@ -4,6 +4,7 @@
 #include "FieldHint.h"
 #include "KVRecordScheTreeView.h"
 #include "LocalRecordPageRules.h"
+#include "NumberText.h"
 #include "Widget_RecordSche_time.h"
 
 #include "KVCurUserRight.h"
@@ -23,7 +24,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -149,7 +149,6 @@ void Widget_local_record_schedule::buildForm()
     m_pSubStream = new QCheckBox(this);
     m_pMinutesEdit = new QLineEdit(this);
     m_pMinutesEdit->setFixedWidth(50);
-    m_pMinutesEdit->setValidator(new QIntValidator(5, 60, m_pMinutesEdit));
     m_pMinutesLabel = new QLabel(this);
     m_pUnitLabel = new QLabel(this);
 }
@@ -298,9 +297,9 @@ void Widget_local_record_schedule::applyRights()
         row->setLocked(!ok);
 }
 
-void Widget_local_record_schedule::showTip(int textId)
+void Widget_local_record_schedule::showTip(const QString &words)
 {
-    m_lastTip = getText(textId);
+    m_lastTip = words;
     m_pMinutesEdit->setFocus();
     FieldHint::show(m_pMinutesEdit, m_lastTip);
 }
@@ -458,9 +457,10 @@ void Widget_local_record_schedule::SaveStrategyResponse()
         return;
     }
     int minutes = 0;
-    if (const int error =
-            LocalRecordPageRules::switchMinutesError(m_pMinutesEdit->text(), &minutes)) {
-        showTip(error);
+    if (const QString refusal =
+            LocalRecordPageRules::switchMinutesRefusal(m_pMinutesEdit->text(), &minutes);
+        !refusal.isEmpty()) {
+        showTip(refusal);
         return;
     }
     bool anyDay = m_pEveryDay->isChecked();
@@ -547,8 +547,8 @@ void Widget_local_record_schedule::curUserChangeRes()
 
 void Widget_local_record_schedule::textChangedRes(const QString &text)
 {
-    bool ok = false;
-    text.toInt(&ok);
-    if (!ok)
-        showTip(1285);
+    // Said while typing where the text can become no number of the range by more digits;
+    // a number on its way to one ("1" before "15") waits for Save.
+    if (!NumberText::parse(text, 0, 99))
+        showTip(LocalRecordPageRules::switchMinutesRefusal(text, nullptr));
 }

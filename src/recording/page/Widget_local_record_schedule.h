@@ -74,7 +74,7 @@ private:
     void makeConnections();
     void setCaptions();
     void clearRows();
-    void showTip(int textId);
+    void showTip(const QString &words);
     void weekdayStateChanged(int index, int state);
     bool allowed() const;
 

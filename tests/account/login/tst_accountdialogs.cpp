@@ -5,6 +5,7 @@
 #include "KVConfig.h"
 #include "KVUser.h"
 #include "KVUsersModel.h"
+#include "ValueInput.h"
 #include "Widget_Account_AddSupper.h"
 #include "Widget_Account_Lock.h"
 #include "Widget_Account_Login.h"
@@ -547,6 +548,70 @@ private slots:
         QCOMPARE(dialog.exec(), -1);
         QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), 0);
         QCOMPARE(config()->m_autoLoginUserName.stringValue(), QString("kept"));
+    }
+
+    // The first super user is an account like any other: its name and password follow the
+    // account editor's rules, and a name the operator cannot tell from another's is taken.
+    void firstSuperUserFollowsTheAccountRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("field"); // 0 name, 1 password
+        const QString emoji3 = QStringLiteral("\U0001F600\U0001F601\U0001F602");
+        QString half = QStringLiteral("ab");
+        half += QChar(0xD83D);
+        const auto name = [](int id) { return ValueInput::nameReason(id, 32); };
+        QTest::newRow("NUL") << QStringLiteral("bo") + QChar(0) + QStringLiteral("ss")
+                             << "secret1" << name(5530) << 0;
+        QTest::newRow("newline") << "bo\nss" << "secret1" << name(5530) << 0;
+        QTest::newRow("direction mark") << QString::fromUtf8("bo\u200Fss") << "secret1"
+                                        << name(5531) << 0;
+        QTest::newRow("zero width") << QString::fromUtf8("bo\u200Bss") << "secret1"
+                                    << name(5531) << 0;
+        QTest::newRow("over the limit") << QString(33, QLatin1Char('b')) << "secret1"
+                                        << name(5533) << 0;
+        QTest::newRow("half a character") << half << "secret1" << name(5532) << 0;
+        QTest::newRow("r oot beside root") << "r oot" << "secret1" << getText(772) << 0;
+        QTest::newRow("3 emoji password") << "boss" << emoji3 << getText(809) << 1;
+    }
+
+    void firstSuperUserFollowsTheAccountRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, hint);
+        QFETCH(int, field);
+        // A left-over account of a damaged database.
+        insertUser("root", "whatever", KVUser::Operator);
+        KVUsersModel model;
+        Widget_Account_AddSupper w(nullptr, &model);
+        Done done;
+        watch(&w, &done);
+        w.userNameEdit()->setText(name);
+        w.passwordEdit()->setText(password);
+        w.confirmEdit()->setText(password);
+        w.registerButton()->click();
+        QCOMPARE(done.count, 0);
+        QCOMPARE(w.lastHint(), hint);
+        QCOMPARE(w.lastHintField(), field == 0 ? w.userNameEdit() : w.passwordEdit());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), 1);
+    }
+
+    // The new password counts characters as the operator sees them, as the account editor.
+    void newPasswordCountsCharacters()
+    {
+        KVUsersModel model;
+        addUsers(model);
+        Widget_Account_NewPassword w(QStringLiteral("install1"), nullptr, &model);
+        const QString emoji3 = QStringLiteral("\U0001F600\U0001F601\U0001F602");
+        w.passwordEdit()->setText(emoji3);
+        w.confirmEdit()->setText(emoji3);
+        Done done;
+        watch(&w, &done);
+        w.okButton()->click();
+        QCOMPARE(done.count, 0);
+        QCOMPARE(w.lastHint(), getText(809));
     }
 
     void registrationWithATakenName()

@@ -1,4 +1,5 @@
 // The linkage configuration page: strategy names, the save checks, saving and deleting.
+#include "NumberText.h"
 #include "FieldHint.h"
 #include "../AlarmFixture.h"
 
@@ -31,34 +32,45 @@ private slots:
         const QStringList ok{"1", "1", "1", "0", "1"};
         QTest::newRow("all good") << ok << 0x1f << int(NoField) << 0;
         QTest::newRow("motion record 0 checked")
-            << QStringList{"1", "1", "0", "0", "1"} << 0x1f << int(MotionRecordTime) << 847;
+            << QStringList{"1", "1", "0", "0", "1"} << 0x1f << int(MotionRecordTime)
+            << MinutesText;
         QTest::newRow("motion record 11 checked")
-            << QStringList{"1", "1", "11", "0", "1"} << 0x1f << int(MotionRecordTime) << 847;
+            << QStringList{"1", "1", "11", "0", "1"} << 0x1f << int(MotionRecordTime)
+            << MinutesText;
         QTest::newRow("motion record 11 unchecked")
             << QStringList{"1", "1", "11", "0", "1"} << 0x1b << int(NoField) << 0;
         QTest::newRow("motion record empty unchecked")
-            << QStringList{"1", "1", "", "0", "1"} << 0 << int(MotionRecordTime) << 846;
+            << QStringList{"1", "1", "", "0", "1"} << 0 << int(MotionRecordTime)
+            << MinutesText;
         QTest::newRow("input popup first")
-            << QStringList{"", "", "", "", ""} << 0 << int(InputPopupTime) << 849;
+            << QStringList{"", "", "", "", ""} << 0 << int(InputPopupTime)
+            << MinutesText;
         QTest::newRow("input popup range")
-            << QStringList{"0", "", "", "", ""} << 0x01 << int(InputPopupTime) << 850;
+            << QStringList{"0", "", "", "", ""} << 0x01 << int(InputPopupTime)
+            << MinutesText;
         QTest::newRow("motion popup")
-            << QStringList{"3", "x", "", "", ""} << 0 << int(MotionPopupTime) << 849;
+            << QStringList{"3", "x", "", "", ""} << 0 << int(MotionPopupTime)
+            << MinutesText;
         QTest::newRow("picture count")
             << QStringList{"1", "1", "1", "", ""} << 0 << int(PictureCount) << 859;
         // The forms every number input refuses: a sign, more digits than the range has.
         QTest::newRow("motion record +5")
-            << QStringList{"1", "1", "+5", "0", "1"} << 0x1f << int(MotionRecordTime) << 846;
+            << QStringList{"1", "1", "+5", "0", "1"} << 0x1f << int(MotionRecordTime)
+            << MinutesText;
         QTest::newRow("motion record 0005")
-            << QStringList{"1", "1", "0005", "0", "1"} << 0x1f << int(MotionRecordTime) << 846;
+            << QStringList{"1", "1", "0005", "0", "1"} << 0x1f << int(MotionRecordTime)
+            << MinutesText;
         QTest::newRow("input popup +5")
-            << QStringList{"+5", "1", "1", "0", "1"} << 0x01 << int(InputPopupTime) << 849;
+            << QStringList{"+5", "1", "1", "0", "1"} << 0x01 << int(InputPopupTime)
+            << MinutesText;
         QTest::newRow("motion popup 05 taken")
             << QStringList{"1", "05", "1", "0", "1"} << 0x1f << int(NoField) << 0;
         QTest::newRow("motion popup arabic digits")
-            << QStringList{"1", "\u0665", "1", "0", "1"} << 0x1f << int(MotionPopupTime) << 849;
+            << QStringList{"1", "\u0665", "1", "0", "1"} << 0x1f << int(MotionPopupTime)
+            << MinutesText;
         QTest::newRow("input record range")
-            << QStringList{"1", "1", "1", "2", "12"} << 0x10 << int(InputRecordTime) << 847;
+            << QStringList{"1", "1", "1", "2", "12"} << 0x10 << int(InputRecordTime)
+            << MinutesText;
     }
 
     void saveChecks()
@@ -129,7 +141,7 @@ private slots:
         QVERIFY(motion.recordTime->isEnabled());
         motion.recordTime->setText(QStringLiteral("11"));
         page.saveButton()->click();
-        QCOMPARE(page.lastTipId(), 847);
+        QCOMPARE(page.lastTipId(), MinutesText);
         QVERIFY(!f.env.toasts.contains(getText(844)));
         motion.recordTime->setText(QStringLiteral("4"));
         motion.sound->setChecked(true);
@@ -167,8 +179,12 @@ private slots:
             QTest::keyClicks(motion.recordTime, typed);
             QCOMPARE(motion.recordTime->text(), typed);
             page.saveButton()->click();
-            QCOMPARE(page.lastTipId(), typed == QLatin1String("11") ? 847 : 846);
+            QCOMPARE(page.lastTipId(), MinutesText);
             QCOMPARE(FieldHint::shownIn(&page)->field(), motion.recordTime);
+            // Said with the range, in the words of every number input.
+            QCOMPARE(FieldHint::shownIn(&page)->text(),
+                     NumberText::rangeMessage(QString(), AlarmConfigRules::MinMinutes,
+                                              AlarmConfigRules::MaxMinutes));
         }
         motion.recordTime->clear();
         QTest::keyClicks(motion.recordTime, QStringLiteral("5"));
@@ -204,7 +220,8 @@ private slots:
             return QStringLiteral("CREATE TRIGGER refuse BEFORE %1 BEGIN SELECT RAISE(%2); END")
                 .arg(QLatin1String(when), QLatin1String(what));
         };
-        QTest::newRow("a minute field refused") << QStringLiteral("field") << 847 << false;
+        QTest::newRow("a minute field refused")
+            << QStringLiteral("field") << int(MinutesText) << false;
         QTest::newRow("a configuration row refused")
             << trigger("UPDATE ON TAlarmConfig", "ABORT, 'no'") << 0 << true;
         QTest::newRow("a configuration row skipped")

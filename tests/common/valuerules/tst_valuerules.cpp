@@ -19,6 +19,8 @@ private slots:
     void gateway();
     void deviceAddress_data();
     void deviceAddress();
+    void addressesNoHostHolds_data();
+    void addressesNoHostHolds();
     void storedAsJudged_data();
     void storedAsJudged();
     void controlCharacters();
@@ -172,6 +174,59 @@ void TstValueRules::deviceAddress()
     QFETCH(QString, mask);
     QFETCH(int, expected);
     QCOMPARE(ValueRules::deviceAddressRefusal(address, mask), expected);
+}
+
+// A device's own address, its gateway and the servers it reaches are hosts' addresses: no
+// multicast, reserved or broadcast address is one, a loopback address is (the fleet has
+// devices on one). 0.0.0.0 stands for no gateway and no server.
+void TstValueRules::addressesNoHostHolds_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");
+    const int bad = ValueRules::AddressText;
+    const int multicast = ValueRules::MulticastText;
+    const int reserved = ValueRules::ReservedText;
+    const struct
+    {
+        Kind kind;
+        const char *name;
+        int none;       // 0.0.0.0
+        int broadcast;  // 255.255.255.255
+    } kinds[] = {{Kind::DeviceAddress, "device", bad, bad},
+                 {Kind::Gateway, "gateway", 0, ValueRules::GatewayText},
+                 {Kind::ServerAddress, "server", 0, bad},
+                 {Kind::HostOrAddress, "host or address", bad, bad}};
+    for (const auto &k : kinds) {
+        QTest::addRow("%s 224.0.0.1", k.name) << k.kind << "224.0.0.1" << multicast;
+        QTest::addRow("%s 239.255.255.250", k.name) << k.kind << "239.255.255.250" << multicast;
+        QTest::addRow("%s 240.0.0.1", k.name) << k.kind << "240.0.0.1" << reserved;
+        QTest::addRow("%s 255.255.255.254", k.name) << k.kind << "255.255.255.254" << reserved;
+        QTest::addRow("%s 255.255.255.255", k.name) << k.kind << "255.255.255.255"
+                                                    << k.broadcast;
+        QTest::addRow("%s 0.0.0.0", k.name) << k.kind << "0.0.0.0" << k.none;
+        QTest::addRow("%s 127.0.0.1", k.name) << k.kind << "127.0.0.1" << 0;
+        QTest::addRow("%s 223.255.255.254", k.name) << k.kind << "223.255.255.254" << 0;
+        QTest::addRow("%s leading zeros", k.name) << k.kind << "224.000.000.001" << multicast;
+    }
+    // Any address where the input holds any address (a filter, a multicast stream).
+    QTest::newRow("address 224.0.0.1") << Kind::Address << "224.0.0.1" << 0;
+    QTest::newRow("server 999.1.1.1") << Kind::ServerAddress << "999.1.1.1" << bad;
+}
+
+void TstValueRules::addressesNoHostHolds()
+{
+    QFETCH(Kind, kind);
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(ValueRules::refusal(kind, text), expected);
+    if (kind == Kind::DeviceAddress)
+        QCOMPARE(ValueRules::deviceAddressRefusal(text, QStringLiteral("255.0.0.0")), expected);
+    // Beside an address and mask it could lie in, a gateway is judged the same.
+    if (kind == Kind::Gateway && expected != 0)
+        QCOMPARE(ValueRules::gatewayRefusal(text, QStringLiteral("224.0.0.9"),
+                                            QStringLiteral("255.0.0.0")),
+                 expected);
 }
 
 void TstValueRules::storedAsJudged_data()

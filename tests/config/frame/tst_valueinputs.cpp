@@ -68,7 +68,7 @@ QList<Kind> kindsByLabel(const QString &label)
     if (has("e-mail|sender|receiver"))
         return {Kind::Email};
     if (has("\\bIP\\b|DNS|address"))
-        return {Kind::Address, Kind::HostOrAddress, Kind::DeviceAddress};
+        return {Kind::Address, Kind::HostOrAddress, Kind::DeviceAddress, Kind::ServerAddress};
     if (has("server|host|domain"))
         return {Kind::Host, Kind::HostOrAddress, Kind::Address};
     return {};
@@ -86,6 +86,7 @@ QString kindName(Kind kind)
     case Kind::Host: return QStringLiteral("host");
     case Kind::HostOrAddress: return QStringLiteral("host or address");
     case Kind::DeviceAddress: return QStringLiteral("device address");
+    case Kind::ServerAddress: return QStringLiteral("server address");
     }
     return QString();
 }
@@ -102,6 +103,7 @@ QStringList tableFor(Kind kind)
     switch (kind) {
     case Kind::Address:
     case Kind::DeviceAddress:
+    case Kind::ServerAddress:
     case Kind::Gateway:
         return addresses + QStringList{QStringLiteral("192.168.1.1"), QStringLiteral("10.0.0.1")};
     case Kind::Mask:
@@ -134,6 +136,48 @@ QStringList tableFor(Kind kind)
     return {};
 }
 
+// Addresses no device, gateway or server holds: multicast, reserved and the broadcast address.
+const QStringList &noHostAddresses()
+{
+    static const QStringList list = {QStringLiteral("224.0.0.1"),
+                                     QStringLiteral("239.255.255.250"),
+                                     QStringLiteral("240.0.0.1"),
+                                     QStringLiteral("255.255.255.255")};
+    return list;
+}
+
+// What the input holds as a host's address, by its mark and the words of its label: a
+// device's own address, its gateway, or a server it reaches (DNS, trap receiver); empty when
+// none of them.
+QString hostRole(const QWidget *input, const QString &label)
+{
+    if (ValueInput::kindOf(input) == Kind::DeviceAddress)
+        return QStringLiteral("device");
+    const auto has = [&label](const char *pattern) {
+        return label.contains(QRegularExpression(QString::fromLatin1(pattern),
+                                                 QRegularExpression::CaseInsensitiveOption));
+    };
+    if (has("password|user|name of|account|port"))
+        return QString();
+    if (has("gateway"))
+        return QStringLiteral("gateway");
+    if (has("\\bDNS\\b|trap"))
+        return QStringLiteral("server");
+    return QString();
+}
+
+// A host name of exactly `length` characters: labels of at most 60 letters between dots.
+QString hostOfLength(int length)
+{
+    QString host;
+    while (host.size() < length) {
+        if (!host.isEmpty())
+            host += QLatin1Char('.');
+        host += QString(qMin(60, qMax(1, length - int(host.size()))), QLatin1Char('h'));
+    }
+    return host;
+}
+
 struct Marked
 {
     ParamDlg *owner = nullptr;
@@ -159,6 +203,12 @@ QList<Marked> boundLines(ParamDlg *page)
 int expectedRefusal(const Marked &m, Kind kind)
 {
     const QString text = ValueInput::textOf(m.binding.input);
+    // A host name or an e-mail address past its field's room would be cut to another: it is
+    // refused whole ("The field holds at most %1 characters.").
+    if ((kind == Kind::Host || kind == Kind::HostOrAddress || kind == Kind::Email)
+        && ValueRules::refusal(kind, text) == 0 && m.binding.byteLimit >= 0
+        && ValueRules::storedText(kind, text).toUtf8().size() > m.binding.byteLimit)
+        return 5697;
     if (kind != Kind::Gateway && kind != Kind::DeviceAddress)
         return ValueRules::refusal(kind, text);
     // Its address is the device's own, else the nearest bound before it (not a DNS server
@@ -219,6 +269,11 @@ private slots:
         for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
             qInfo("%s: %d inputs, %d strings typed, %d answered otherwise than the rule",
                   qPrintable(it.key()), it.value()[0], it.value()[1], it.value()[2]);
+        for (auto it = m_noHost.cbegin(); it != m_noHost.cend(); ++it)
+            qInfo("%s addresses: %d inputs, %d typed no host's address, %d of them sent",
+                  qPrintable(it.key()), it.value()[0], it.value()[1], it.value()[2]);
+        qInfo("host names past their field: %d inputs, %d cut or sent", m_hostRooms[0],
+              m_hostRooms[1]);
         m_fleet.fixture.stop();
     }
     void init() { m_fleet.fixture.reset(); }
@@ -231,6 +286,10 @@ private:
     RecordSweep::Fleet m_fleet;
     // By kind: inputs, strings typed, wrong answers.
     QMap<QString, std::array<int, 3>> m_counts;
+    // By role (device, gateway, server): inputs, addresses no host holds typed, sent.
+    QMap<QString, std::array<int, 3>> m_noHost;
+    // Host inputs given a name past their room, and those that cut or sent it.
+    std::array<int, 2> m_hostRooms = {0, 0};
 };
 
 void tst_ValueInputs::everyInputFollowsItsKind_data()
@@ -277,8 +336,14 @@ void tst_ValueInputs::everyInputFollowsItsKind()
                 continue;
             std::array<int, 3> &count = m_counts[kindName(kind)];
             ++count[0];
+            const QString role = hostRole(m.binding.input, label);
+            QStringList typedTable = tableFor(kind);
+            if (!role.isEmpty()) {
+                ++m_noHost[role][0];
+                typedTable += noHostAddresses();
+            }
             reset();
-            for (const QString &typed : tableFor(kind)) {
+            for (const QString &typed : std::as_const(typedTable)) {
                 const QList<Marked> now = boundLines(page);
                 if (n >= now.size())
                     break;
@@ -288,6 +353,8 @@ void tst_ValueInputs::everyInputFollowsItsKind()
                 if (now.at(n).owner->edits().showsAsRead(edit))
                     continue;
                 const int expected = expectedRefusal(now.at(n), kind);
+                // No device, gateway or server holds it, whatever the input's mark says.
+                const bool noHost = !role.isEmpty() && noHostAddresses().contains(typed);
                 const int before = sentCount(m.binding.paramId);
                 m_fleet.fixture.questions.clear();
                 frame->paramSetSlot();
@@ -299,7 +366,15 @@ void tst_ValueInputs::everyInputFollowsItsKind()
                     ? QStringLiteral("t4571")
                     : QStringLiteral("t%1").arg(expected);
                 QString wrong;
-                if (expected != 0 && sent)
+                if (noHost) {
+                    ++m_noHost[role][1];
+                    m_noHost[role][2] += sent ? 1 : 0;
+                }
+                if (noHost && (expected == 0 || sent))
+                    wrong = QStringLiteral("%1 as a %2's address, which no host holds")
+                                .arg(sent ? QStringLiteral("sent") : QStringLiteral("taken"),
+                                     role);
+                else if (expected != 0 && sent)
                     wrong = QStringLiteral("sent");
                 else if (expected != 0 && !status.endsWith(reason))
                     wrong = QStringLiteral("not refused for its kind (status \"%1\")").arg(status);
@@ -319,6 +394,37 @@ void tst_ValueInputs::everyInputFollowsItsKind()
                     reset();
             }
             reset();
+            // A host name one character past the field's room is refused whole, never cut to
+            // another name and sent; one that fills the room is taken.
+            const int room = m.binding.byteLimit;
+            if ((kind == Kind::Host || kind == Kind::HostOrAddress) && room > 1 && room < 250) {
+                ++m_hostRooms[0];
+                for (const int length : {room + 1, room}) {
+                    const QList<Marked> now = boundLines(page);
+                    if (n >= now.size())
+                        break;
+                    auto *edit = qobject_cast<QLineEdit *>(now.at(n).binding.input.data());
+                    const QString typed = hostOfLength(length);
+                    typeInto(edit, typed);
+                    const int before = sentCount(m.binding.paramId);
+                    m_fleet.fixture.questions.clear();
+                    frame->paramSetSlot();
+                    QCoreApplication::processEvents();
+                    const bool sent = sentCount(m.binding.paramId) != before;
+                    if (length > room && (sent || edit->text() != typed)) {
+                        ++m_hostRooms[1];
+                        problems << at + QStringLiteral(", a host of %1 in a room of %2: %3")
+                                             .arg(length).arg(room)
+                                             .arg(sent ? QStringLiteral("sent")
+                                                       : QStringLiteral("cut"));
+                    }
+                    if (length == room && !sent)
+                        problems << at + QStringLiteral(", a host filling its room of %1: not "
+                                                        "sent (status \"%2\")")
+                                             .arg(room).arg(frame->statusText());
+                    reset();
+                }
+            }
         }
     }
     m_fleet.fixture.dialog.reset();

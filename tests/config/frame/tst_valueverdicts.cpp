@@ -22,12 +22,13 @@ namespace {
 // The kinds of input the table drives, told by the mark of each input (and, for a device's
 // own address, by its place: the first address of a record that holds a mask).
 enum Class { AddressClass, DeviceClass, MaskClass, GatewayClass, EmailClass, HostClass,
-             ServerClass, TextClass, NoClass };
+             ServerClass, TextClass, ServerAddressClass, NoClass };
 
 const char *className(Class c)
 {
     static const char *const names[] = {"address", "device address", "mask", "gateway",
-                                        "e-mail", "host", "host or address", "text", "none"};
+                                        "e-mail", "host", "host or address", "text",
+                                        "server address", "none"};
     return names[c];
 }
 
@@ -78,6 +79,7 @@ Class classOf(ParamDlg *owner, const RecordEdits::Binding &b)
     case K::Email: return EmailClass;
     case K::Host: return HostClass;
     case K::HostOrAddress: return ServerClass;
+    case K::ServerAddress: return ServerAddressClass;
     case K::None: return b.kind == RecordEdits::Kind::Text ? TextClass : NoClass;
     default: return NoClass;
     }
@@ -171,6 +173,9 @@ QList<Row> tableFor(const Input &in)
         {QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"), true, {}},
         {QStringLiteral("ab\tcd"), true, {}},
         {QStringLiteral("ab") + QChar(0x1b) + QStringLiteral("[0m"), true, {}}};
+    // Addresses no host holds: no device's, gateway's or server's.
+    const QList<Row> noHost = {{"224.0.0.1", true, {}}, {"239.255.255.250", true, {}},
+                               {"240.0.0.1", true, {}}};
     QList<Row> rows;
     switch (in.kind) {
     case AddressClass:
@@ -181,6 +186,7 @@ QList<Row> tableFor(const Input &in)
     case DeviceClass:
         rows = {{"999.1.1.1", true, {}}, {"0.0.0.0", true, {}}, {"255.255.255.255", true, {}},
                 {"000.000.000.000", true, {}}};
+        rows += noHost;
         rows += sameValue;
         if (hasSelf && hasMask && ~mask > 1)
             rows << Row{dotted(self & mask), true, {}} << Row{dotted(self | ~mask), true, {}};
@@ -190,7 +196,8 @@ QList<Row> tableFor(const Input &in)
         rows += sameValue;
         break;
     case GatewayClass:
-        rows = {{"999.1.1.1", true, {}}};
+        rows = {{"999.1.1.1", true, {}}, {"255.255.255.255", true, {}}};
+        rows += noHost;
         rows += sameValue;
         if (hasAddress && hasMask && ~mask > 1) {
             rows << Row{dotted(address & mask), true, {}} << Row{dotted(address | ~mask), true, {}}
@@ -201,6 +208,14 @@ QList<Row> tableFor(const Input &in)
         rows = {{"0.0.0.0", true, {}}, {"255.255.255.255", true, {}}, {"exa mple.com", true, {}},
                 {"010.000.000.008", false, "10.0.0.8"},
                 {" smtp.ex.com", false, "smtp.ex.com"}, {"smtp.ex.com\t", false, "smtp.ex.com"}};
+        rows += noHost;
+        break;
+    case ServerAddressClass:
+        // 0.0.0.0: no server.
+        rows = {{"999.1.1.1", true, {}}, {"255.255.255.255", true, {}},
+                {"0.0.0.0", false, "0.0.0.0"}, {"010.000.000.008", false, "10.0.0.8"},
+                {"127.0.0.1\t", false, "127.0.0.1"}};
+        rows += noHost;
         break;
     case HostClass:
         rows = {{" ddns.ex.com", false, "ddns.ex.com"}, {"ddns.ex.com ", false, "ddns.ex.com"}};
@@ -417,7 +432,8 @@ void tst_ValueVerdicts::addressInputsTakeWhatIsTypedOrPasted()
             continue;
         for (const Input &in : inputsOf(page)) {
             if (in.kind != AddressClass && in.kind != DeviceClass && in.kind != MaskClass
-                && in.kind != GatewayClass && in.kind != ServerClass)
+                && in.kind != GatewayClass && in.kind != ServerClass
+                && in.kind != ServerAddressClass)
                 continue;
             auto *edit = qobject_cast<QLineEdit *>(in.binding.input.data());
             ++m_addressInputs;

@@ -69,7 +69,9 @@ void tst_FtpPage::enableSwitchesFields()
     QVERIFY(!page->ftpTestButton()->isEnabled());
     page->enableCombo()->setCurrentIndex(1);
     QVERIFY(page->edit(FTPPage::Password)->isEnabled());
-    QCOMPARE(TypedText::charLimit(page->edit(FTPPage::Server)), 15);
+    // The server is taken whole, never cut to another name: one past the field's 15
+    // characters is refused at Save (see tst_valueinputs).
+    QCOMPARE(TypedText::charLimit(page->edit(FTPPage::Server)), -1);
 }
 
 void tst_FtpPage::textsRoundTrip()

@@ -413,7 +413,9 @@ void tst_IpChannelPage::editRefusesInItsOwnLine_data()
     QTest::newRow("port 70000") << "port" << "70000" << "t176: t4571";
     QTest::newRow("port 65536") << "port" << "65536" << "t176: t4571";
     QTest::newRow("no address") << "address" << "" << "t4591";
-    QTest::newRow("mask past 255") << "mask" << "255.255.300.0" << "t4592";
+    // A mask in the words every page refuses one with.
+    QTest::newRow("mask past 255") << "mask" << "255.255.300.0" << "t1779";
+    QTest::newRow("mask not contiguous") << "mask" << "255.255.0.255" << "t1779";
     QTest::newRow("duplicate") << "address" << "10.9.9.21" << "t1766";
 }
 
@@ -538,7 +540,7 @@ void tst_IpChannelPage::editOfRowWithoutAddressAsksForIt()
     page->OnCellClicked(row, 3);
     QCOMPARE(m_lastDialogResult, -2);
     QCOMPARE(toasts.size(), 0);
-    QCOMPARE(refusal.line, QStringLiteral("t4592"));
+    QCOMPARE(refusal.line, QStringLiteral("t1779"));
     QCOMPARE(refusal.hinted, mask);
     QCOMPARE(callCount(QStringLiteral("SetParam")), 0);
 

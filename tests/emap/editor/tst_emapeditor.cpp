@@ -1,5 +1,6 @@
 // The map editor: canvas, overview, move panel, object widgets and their actions.
 #include "EmapEditorFixture.h"
+#include "NameRules.h"
 
 using EmapTestEnv::login;
 using EmapTestEnv::scalar;
@@ -25,6 +26,8 @@ private slots:
     void unreadObjectsAreNotTakenForNone();
     void deletingHotSpotsKeepsMarksOfOtherMaps();
     void modifyCancelRestoresAndYesStoresKeys();
+    void renamedObjectsFollowTheNameRule_data();
+    void renamedObjectsFollowTheNameRule();
     void channelsLeavingTheTreeLoseEveryRow();
 };
 
@@ -480,6 +483,59 @@ void tst_EmapEditor::modifyCancelRestoresAndYesStoresKeys()
     Widget_emap_modify_object form(object->emapObject());
     QCOMPARE(form.colorBox()->currentIndex(), 0);
     QCOMPARE(form.colorName(), getText(1620).toLower());
+}
+
+void tst_EmapEditor::renamedObjectsFollowTheNameRule_data()
+{
+    QTest::addColumn<QString>("typed");
+    // Empty: refused, the name stored before kept; otherwise the name stored.
+    QTest::addColumn<QString>("stored");
+    QString half = QStringLiteral("ab");
+    half += QChar(0xD83D);
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "";
+    QTest::newRow("control") << QStringLiteral("a\x01" "b") << "";
+    QTest::newRow("tab") << QStringLiteral("a\tb") << "";
+    QTest::newRow("direction mark") << QString::fromUtf8("a\u200Fb") << "";
+    QTest::newRow("zero width") << QString::fromUtf8("a\u200Bb") << "";
+    QTest::newRow("5000") << QString(5000, QLatin1Char('n')) << "";
+    QTest::newRow("blank") << QStringLiteral("   ") << "";
+    QTest::newRow("half a character") << half << "";
+    QTest::newRow("trimmed") << QStringLiteral("  Gate  ") << "Gate";
+    QTest::newRow("at the limit") << QString(NameRules::ChannelNameLimit, QLatin1Char('g'))
+                                  << QString(NameRules::ChannelNameLimit, QLatin1Char('g'));
+}
+
+// A hot spot's new name follows the rule of the device tree's names: refused at the field
+// with its reason, and refused again where it would be stored.
+void tst_EmapEditor::renamedObjectsFollowTheNameRule()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
+    m_canvas->showEmap(labelOf(map), 400, 300);
+    QVERIFY(drop(m_canvas.get(), channel(0)->ID, m_tree.get(), QPoint(100, 100)));
+    Widget_emap_Object *object = m_canvas->selectedObject();
+    bool closedOnYes = false;
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = qobject_cast<Widget_emap_modify_object *>(dialog->contentWidget());
+        form->nameEdit()->setText(typed);
+        QSignalSpy done(form, &Widget_DialogBase::doneRequest);
+        form->yesButton()->click();
+        closedOnYes = !done.isEmpty();
+        // Stored as if the dialog had closed on Yes whatever it said.
+        return 0;
+    });
+    m_canvas->modifyEmapObject();
+    const qint64 refused = scalar("SELECT COUNT(*) FROM TEmapObject WHERE Name = 'Door 0'");
+    if (stored.isEmpty()) {
+        QVERIFY(!closedOnYes);
+        QCOMPARE(refused, qint64(1));
+        QCOMPARE(object->objectText(), QStringLiteral("Door 0"));
+        return;
+    }
+    QVERIFY(closedOnYes);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmapObject WHERE Name = ?", {stored}), qint64(1));
+    QCOMPARE(object->objectText(), stored);
 }
 
 void tst_EmapEditor::channelsLeavingTheTreeLoseEveryRow()

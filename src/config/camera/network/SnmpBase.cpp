@@ -88,8 +88,9 @@ SnmpBase::SnmpBase(QWidget *parent)
     bind(m_pTrap, TrapAt, 1, RecordEdits::Kind::Flag);
     for (int k = 0; k < 3; ++k)
         bind(m_pControls[k], kCommunityAt[k], TextWidth, RecordEdits::Kind::Text);
+    // The receiver of the traps is a host: no multicast, reserved or broadcast address.
     bindValue(m_pControls[TrapAddress], ParamId, RecordEdits::Header, {AddressAt, 4},
-              ValueRules::Kind::Address);
+              ValueRules::Kind::ServerAddress);
     bind(m_pFlag1, Flag1At, 1, RecordEdits::Kind::Flag);
     bind(m_pFlag2, Flag2At, 1, RecordEdits::Kind::Flag);
     // Both versions off takes the traps off with them.

@@ -100,7 +100,7 @@ void ParamDlg::bindValue(QWidget *input, quint32 paramId, int item, RecordEdits:
     using ValueRules::Kind;
     const RecordEdits::Kind fieldKind = kind == Kind::Port ? RecordEdits::Kind::Number
         : (kind == Kind::Address || kind == Kind::Mask || kind == Kind::Gateway
-           || kind == Kind::DeviceAddress)
+           || kind == Kind::DeviceAddress || kind == Kind::ServerAddress)
             && field.width == 4
         ? RecordEdits::Kind::Address
         : RecordEdits::Kind::Text;

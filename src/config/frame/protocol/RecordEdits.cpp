@@ -25,6 +25,16 @@ bool overlaps(const RecordEdits::Field &a, const RecordEdits::Field &b)
     return a.offset < b.offset + b.width && b.offset < a.offset + a.width;
 }
 
+// "The field holds at most %1 characters."
+constexpr int TooLongText = 5697;
+
+// The kinds of value a cut would turn into another value: taken whole, refused past the room.
+bool takenWhole(ValueRules::Kind kind)
+{
+    return kind == ValueRules::Kind::Host || kind == ValueRules::Kind::HostOrAddress
+        || kind == ValueRules::Kind::Email;
+}
+
 qint64 widthMaximum(int width)
 {
     return width >= 8 ? std::numeric_limits<qint64>::max()
@@ -290,9 +300,16 @@ void RecordEdits::fitTextLimit(Binding &b, bool afterRead)
     // Never shorter than what the input shows now: the page may still store it (its last
     // item's text, before it shows the next one's); the text it puts in next refits.
     length = qMax(length, int(line->text().size()));
-    TypedText::setCharLimit(line, length == std::numeric_limits<int>::max() ? -1 : length);
     b.byteLimit = bytes;
-    TypedText::setByteLimit(line, bytes);
+    if (takenWhole(b.value)) {
+        // A host name or an e-mail address cut to its field would be another one: the input
+        // takes it whole, and a Save refuses it past the field's room (firstRefusedValue).
+        TypedText::setCharLimit(line, -1);
+        TypedText::setByteLimit(line, -1);
+    } else {
+        TypedText::setCharLimit(line, length == std::numeric_limits<int>::max() ? -1 : length);
+        TypedText::setByteLimit(line, bytes);
+    }
     // A page that filled the input before the read was handed over showed it cut.
     if (afterRead && full && line->text() != whole && whole.startsWith(line->text())) {
         const QSignalBlocker blocker(line);
@@ -623,6 +640,16 @@ QWidget *RecordEdits::firstRefusedValue(QString *message) const
             && (b.value == Kind::DeviceAddress
                 || (b.value == Kind::HostOrAddress && ValueRules::isAddress(text.trimmed()))))
             refusal = ValueRules::deviceAddressRefusal(text, valueText(mask->input));
+        // Within the field's room, as the device keeps it: never cut to another name.
+        if (refusal == 0 && takenWhole(b.value) && b.byteLimit >= 0
+            && ValueRules::storedText(b.value, text).toUtf8().size() > b.byteLimit) {
+            if (message)
+                *message = FieldLabel::of(b.input).isEmpty()
+                    ? getText(TooLongText).arg(b.byteLimit)
+                    : FieldLabel::of(b.input) + QStringLiteral(": ")
+                        + getText(TooLongText).arg(b.byteLimit);
+            return b.input;
+        }
         if (refusal == 0)
             continue;
         if (message)

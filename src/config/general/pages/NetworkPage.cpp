@@ -101,7 +101,7 @@ NetworkPage::NetworkPage(QWidget *parent)
                       row == NetworkRules::Mask        ? ValueRules::Kind::Mask
                           : row == NetworkRules::Gateway ? ValueRules::Kind::Gateway
                           : row == NetworkRules::Ip    ? ValueRules::Kind::DeviceAddress
-                                                         : ValueRules::Kind::Address);
+                                                         : ValueRules::Kind::ServerAddress);
         else if (row == NetworkRules::Extra)
             bindNumber(m_pControls[row], ParamId, RecordEdits::Header, field, 0, 65535);
         else if (row == NetworkRules::MediaPort || row == NetworkRules::WebPort)

@@ -220,7 +220,8 @@ void IPCEdit::OnClickOk()
     if (edited(m_pEditNetmask)
         && (ValueInput::refusalOf(m_pEditNetmask) != 0
             || !parseMask(m_pEditNetmask->text(), mask))) {
-        m_pRefusal->refuse(m_pEditNetmask, getText(4592));
+        // In the words every page refuses a mask with.
+        m_pRefusal->refuse(m_pEditNetmask, ValueInput::reasonText(ValueRules::MaskText));
         return;
     }
     QString message;

@@ -1,0 +1,108 @@
+#include "DeviceListJudge.h"
+
+#include "KVDevice.h"
+#include "KVDeviceInput.h"
+#include "KVDevicesModel.h"
+#include "LanguageTable.h"
+#include "NameRules.h"
+
+namespace {
+constexpr int TextNameTaken = 959;
+constexpr int TextAddressTaken = 960;
+// "%1 of the %2 devices in the list were not added:", "Entry %1 (%2): %3",
+// "... and %1 more."
+constexpr int TextReportHead = 5692;
+constexpr int TextReportLine = 5693;
+constexpr int TextReportMore = 5694;
+
+bool unshown(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029
+        || (c < 0x10000 && NameRules::isInvisible(QChar(char16_t(c))));
+}
+} // namespace
+
+QList<KVDevice *> DeviceListJudge::judge(const QList<KVDeviceListFile::Entry> &entries,
+                                         const KVDevicesModel *registry,
+                                         QList<Refused> *refused, QList<int> *entryOf)
+{
+    QList<KVDevice *> taken;
+    for (int i = 0; i < entries.size(); ++i) {
+        const KVDeviceListFile::Entry &e = entries.at(i);
+        KVDeviceInput input;
+        input.name = e.name;
+        input.addressText = e.address;
+        input.portText = e.portText;
+        input.user = e.user;
+        input.password = e.password;
+        const KVDeviceInput::Failure failure = input.check(registry);
+        bool refusedHere = failure.failed();
+        QString reason = refusedHere ? failure.message() : QString();
+        // Two entries of one list are two devices of the registry: the second of one name,
+        // or of one address and port, is refused as the registry would refuse it.
+        for (const KVDevice *before : std::as_const(taken)) {
+            if (refusedHere)
+                break;
+            if (NameRules::sameName(before->Name, input.name)) {
+                refusedHere = true;
+                reason = getText(TextNameTaken);
+            } else if (before->Address == input.address() && before->Port == input.port()) {
+                refusedHere = true;
+                reason = getText(TextAddressTaken);
+            }
+        }
+        if (refusedHere) {
+            if (refused) {
+                const QString name = NameRules::stored(e.name);
+                refused->append({i + 1, shownName(name.isEmpty() ? e.address : name),
+                                 reason});
+            }
+            continue;
+        }
+        auto *d = new KVDevice;
+        input.fill(d);
+        taken.append(d);
+        if (entryOf)
+            entryOf->append(i + 1);
+    }
+    return taken;
+}
+
+QString DeviceListJudge::report(const QList<Refused> &refused, int total)
+{
+    if (refused.isEmpty())
+        return QString();
+    QStringList lines{getText(TextReportHead).arg(refused.size()).arg(total)};
+    for (int i = 0; i < refused.size() && i < MaxLines; ++i) {
+        const Refused &r = refused.at(i);
+        lines << getText(TextReportLine).arg(r.entry).arg(r.shown, r.reason);
+    }
+    if (refused.size() > MaxLines)
+        lines << getText(TextReportMore).arg(refused.size() - MaxLines);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString DeviceListJudge::shownName(const QString &name, int limit)
+{
+    QString out;
+    int count = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (count >= limit) {
+            out += QChar(0x2026);
+            break;
+        }
+        const QChar c = name.at(i);
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c, name.at(i + 1));
+            out += c;
+            out += name.at(++i);
+        } else if (c.isSurrogate() || unshown(code)) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else {
+            out += c;
+        }
+        ++count;
+    }
+    return out;
+}
