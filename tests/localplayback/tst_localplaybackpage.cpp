@@ -349,7 +349,7 @@ private slots:
         };
         QVERIFY(!shown());
         QSignalSpy reported(w, &Widget_local_Playback_Video::updateTimeposForPlay);
-        QVERIFY(reported.wait());
+        QVERIFY(reported.wait(kTestWaitMs));
         QVERIFY(shown());
         QCOMPARE(ruler->labelTime(), bar->playTime());
 
@@ -390,7 +390,7 @@ private slots:
 
         w->play();
         QSignalSpy reported(w, &Widget_local_Playback_Video::updateTimeposForPlay);
-        QVERIFY(reported.wait());
+        QVERIFY(reported.wait(kTestWaitMs));
         const QTime play = bar->playTime();
         QVERIFY(play.isValid());
         QCOMPARE(ruler->labelTime(), play);

@@ -203,9 +203,8 @@ void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
-    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
-                                 .contains("brought"),
-                             30000);
+    QTRY_VERIFY((firstOutput += first.readAllStandardError())
+                .contains("brought"));
     QVERIFY(!firstOutput.contains("main window shown"));
 
     // A killed instance leaves its socket entry behind; the next start takes the name over
@@ -293,8 +292,7 @@ void TstLaunch::oneClientAProfileWhateverTheRuntimeFolder()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
-    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError()).contains("brought"),
-                             30000);
+    QTRY_VERIFY((firstOutput += first.readAllStandardError()).contains("brought"));
     first.terminate();
     QVERIFY(first.waitForFinished(30000));
     QCOMPARE(first.exitCode(), 0);
