@@ -280,10 +280,8 @@ void TstLaunch::oneClientAProfileWhateverTheRuntimeFolder()
     QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
                                  .contains("single instance: listening"),
                              60000);
-    // The lock beside the settings is the owner's alone.
-    const QFileInfo lock(inst.settingsDir() + QLatin1Char('/') + inst.appName + ".lock");
-    QVERIFY(lock.isFile());
-    QCOMPARE(int(lock.permissions() & 0x7077), int(QFile::ReadOwner | QFile::WriteOwner));
+    // The lock is the kernel's, on the settings folder: no lock file is made.
+    QVERIFY(!QFileInfo::exists(inst.settingsDir() + QLatin1Char('/') + inst.appName + ".lock"));
 
     QProcess second;
     inst.prepare(second, false, "run2");
