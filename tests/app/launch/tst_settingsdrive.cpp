@@ -380,7 +380,17 @@ void TstSettingsDrive::readOnlyDriveSaidAtStart()
 
 void TstSettingsDrive::killedClientKeepsNoStartOut_data()
 {
-    exitOnARefusingDrive_data();
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("killed");
+    for (const bool readOnly : {false, true}) {
+        const char *state = readOnly ? "read-only" : "full";
+        QTest::addRow("tmpfs %s", state) << int(ScratchMount::Tmpfs) << readOnly << true;
+        QTest::addRow("ext4 %s", state) << int(ScratchMount::Ext4) << readOnly << true;
+    }
+    // The client before ended as it should: on the read-only drive a second client is kept out
+    // all the same.
+    QTest::addRow("tmpfs read-only, ended before") << int(ScratchMount::Tmpfs) << true << false;
 }
 
 // A client killed (as a crash or a power cut ends it), and its settings drive then full or
@@ -390,6 +400,7 @@ void TstSettingsDrive::killedClientKeepsNoStartOut()
 {
     QFETCH(int, kind);
     QFETCH(bool, readOnly);
+    QFETCH(bool, killed);
     SettingsDrive::Installation inst;
     QVERIFY(inst.make());
     QVERIFY(SettingsDrive::firstStart(inst));
@@ -399,17 +410,20 @@ void TstSettingsDrive::killedClientKeepsNoStartOut()
         QSKIP(qPrintable(drive.why()));
     QVERIFY(SettingsDrive::moveOntoDrive(inst, drive));
     {
-        QProcess killed;
+        QProcess client;
         QByteArray out;
-        inst.prepare(killed);
-        killed.start();
-        QVERIFY2(SettingsDrive::awaitOutput(killed, out, "single instance: listening"),
+        inst.prepare(client);
+        client.start();
+        QVERIFY2(SettingsDrive::awaitOutput(client, out, "single instance: listening"),
                  out.right(2000));
-        // Killed at its first dialog, the profile's account made.
+        // Killed (or ended) at its first dialog, the profile's account made.
         QVERIFY(QTest::qWaitFor([&] { return SettingsDrive::storedUsers(inst.dbPath()) > 0; },
                                 kTestWaitMs));
-        killed.kill();
-        QVERIFY(killed.waitForFinished(60000));
+        if (killed)
+            client.kill();
+        else
+            client.terminate();
+        QVERIFY(client.waitForFinished(120000));
     }
     QVERIFY(readOnly ? drive.setReadOnly(true) : drive.fill());
 
@@ -441,7 +455,7 @@ void TstSettingsDrive::killedClientKeepsNoStartOut()
         }
     }
     out += next.readAllStandardError();
-    qInfo("the start after the kill: %s; the second start: %s",
+    qInfo("the next start: %s; the second start: %s",
           listening && running ? "the profile's client"
                                : (out.contains("already running") ? "refused as already running"
                                                                   : "ended"),
