@@ -187,14 +187,16 @@ public:
         for (qsizetype k = m_mounts.size() - 1; k >= 0; --k) {
             if (m_mounts.at(k).at != at)
                 continue;
+            // A copy: `at` may be the very entry taken out (the destructor passes the last).
             const Mounted mount = m_mounts.takeAt(k);
+            const QByteArray where = QFile::encodeName(mount.at);
             // The device clears itself when the mount lets go of it.
-            if (::umount2(QFile::encodeName(at).constData(), 0) == 0)
+            if (::umount2(where.constData(), 0) == 0)
                 return true;
             // Held (a file the test still has open there): taken away as a pulled drive is,
             // its file system alive until the holder lets go; a later mount of the same
             // image waits for that.
-            if (::umount2(QFile::encodeName(at).constData(), MNT_DETACH) != 0)
+            if (::umount2(where.constData(), MNT_DETACH) != 0)
                 return false;
             if (!mount.image.isEmpty())
                 m_detached.append(mount);
