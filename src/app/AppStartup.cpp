@@ -69,8 +69,6 @@ constexpr int TextQuit = 4444;
 constexpr int TextSocketSquatted = 4445;
 constexpr int TextAlreadyRunning = 4446;
 constexpr int TextKeyKeptAside = 4448;
-constexpr int TextForeignLock = 4701;
-constexpr int TextTakeOverLock = 4702;
 constexpr int TextKeptRowsWait = 4823;
 constexpr int TextKeptRowsDamaged = 4824;
 constexpr int TextLogInByHand = 5123;
@@ -188,19 +186,6 @@ bool AppStartup::startUp(int *exitCode)
 
     initAppNames(QCoreApplication::applicationFilePath(), programDirectory);
     readDefaultIni();
-    if (m_pApp->isRunning() && !m_pApp->foreignLockHost().isEmpty()) {
-        // A lock another computer wrote is never stale by itself: only the operator can say
-        // that its client is gone.
-        loadLanguageFiles();
-        const QString question = getText(TextForeignLock)
-                                     .arg(m_pApp->foreignLockHost())
-                                     .arg(m_pApp->foreignLockPid())
-                                     .arg(QDir::toNativeSeparators(m_pApp->lockFilePath()));
-        if (!ask(question, TextTakeOverLock) || !m_pApp->takeOverLock()) {
-            *exitCode = ExitNormal;
-            return false;
-        }
-    }
     if (m_pApp->isRunning()) {
         // The running client could not be reached: this start must not end without a word,
         // worded in the language the settings choose.

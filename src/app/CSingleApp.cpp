@@ -2,6 +2,7 @@
 
 #include "InstallationIni.h"
 #include "KVFileDoor.h"
+#include "InstanceLock.h"
 #include "OwnerOnlyFolder.h"
 #include "RemoveOwnFile.h"
 #include "WholeFileWriter.h"
@@ -16,13 +17,9 @@
 #include <QGuiApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QScreen>
-#include <QSysInfo>
 #include <QTextStream>
 #include <QWidget>
-
-#include <cerrno>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,31 +61,10 @@ QString CSingleApp::settingsFolderFor(const QString &programDirectory, const QSt
         .absolutePath();
 }
 
-QString CSingleApp::lockFileName(const QString &settingsFolder, const QString &programName)
-{
-    return QDir(settingsFolder).filePath(programName + QStringLiteral(".lock"));
-}
-
 QString CSingleApp::socketNoteName(const QString &settingsFolder, const QString &programName)
 {
     return QDir(settingsFolder).filePath(programName + QStringLiteral(".instance"));
 }
-
-namespace {
-
-// The toolkit syncs a lock it took and keeps a refusal to itself; the error number its sync left
-// is the only trace. A lock not on the disk would be found unreadable after a power cut, and
-// such a lock never counts as stale, so the refusal is said.
-void sayRefusedLockSync(const QString &lockPath)
-{
-    const int error = errno;
-    if (error == EIO || error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS)
-        qCWarning(lcApp).noquote() << "single instance: the lock" << lockPath
-                                   << "may not be on the disk; its sync was refused:"
-                                   << KVFileDoor::reasonText(error);
-}
-
-} // namespace
 
 bool CSingleApp::isOwnSocket(const QString &fullServerName)
 {
@@ -108,87 +84,57 @@ CSingleApp::CSingleApp(int &argc, char **argv)
                                uint(::getuid()));
     const QString noteFile = socketNoteName(settingsFolder, programName);
 
-    // One client a profile: the lock lies beside the settings and the database it guards, so
-    // a desktop and an ssh session of the same user (two runtime folders) meet here.
+    // One client a profile: the lock is on the folder of the settings and the database it
+    // guards, so a desktop and an ssh session of the same user (two runtime folders) meet here.
     ownerOnlyFolder(settingsFolder);
-    const QString lockPath = lockFileName(settingsFolder, programName);
-    m_pLock = std::make_unique<QLockFile>(lockPath);
-    // Stale only when its process is gone, however long a client runs.
-    m_pLock->setStaleLockTime(0);
-    m_noteFileToWrite = noteFile;
-    errno = 0;
-    if (m_pLock->tryLock(0)) {
-        sayRefusedLockSync(lockPath);
-        QFile::setPermissions(lockPath, QFile::ReadOwner | QFile::WriteOwner);
-    } else if (m_pLock->error() == QLockFile::LockFailedError) {
+    m_pLock = std::make_unique<InstanceLock>(settingsFolder);
+    switch (m_pLock->state()) {
+    case InstanceLock::State::Taken:
+        break;
+    case InstanceLock::State::Held:
         m_bRunning = true;
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        if (m_pLock->getLockInfo(&pid, &host, &app) && !host.isEmpty()
-            && host != QSysInfo::machineHostName()) {
-            // Its socket, if any, is on the other computer: nothing here can raise it.
-            m_foreignHost = host;
-            m_foreignPid = pid;
-            qCWarning(lcApp) << "single instance: the lock" << lockPath << "was written on"
-                             << host << "by process" << pid;
-            return;
-        }
         m_bRaised = askRunningToComeForward(noteFile);
+        qCDebug(lcApp) << "single instance: another client holds the lock on" << settingsFolder
+                       << (m_bRaised ? "and was asked to come forward"
+                                     : "and could not be reached");
         return;
-    } else {
-        // The settings folder cannot be written; start-up reports that itself.
-        qCWarning(lcApp) << "single instance: cannot take the lock" << lockPath;
+    case InstanceLock::State::Refused:
+        // Nothing else keeps a second client out; start-up says what is wrong with the folder
+        // itself when it reads the settings.
+        qCWarning(lcApp).noquote() << "single instance: no lock could be taken on"
+                                   << settingsFolder << "(" + m_pLock->reason() + "):"
+                                   << "a second client of this profile is not kept out";
+        break;
     }
     listen(noteFile);
 }
 
-QString CSingleApp::lockFilePath() const
-{
-    return m_pLock ? m_pLock->fileName() : QString();
-}
-
-bool CSingleApp::takeOverLock()
-{
-    if (!m_pLock || m_foreignHost.isEmpty())
-        return false;
-    bool taken = m_pLock->removeStaleLockFile();
-    if (taken) {
-        errno = 0;
-        taken = m_pLock->tryLock(0);
-    }
-    if (!taken) {
-        qCWarning(lcApp) << "single instance: the lock" << m_pLock->fileName()
-                         << "cannot be taken over";
-        return false;
-    }
-    sayRefusedLockSync(m_pLock->fileName());
-    QFile::setPermissions(m_pLock->fileName(), QFile::ReadOwner | QFile::WriteOwner);
-    qCWarning(lcApp) << "single instance: took over the lock of" << m_foreignHost;
-    m_foreignHost.clear();
-    m_foreignPid = 0;
-    m_bRunning = false;
-    listen(m_noteFileToWrite);
-    return true;
-}
-
-bool CSingleApp::askRunningToComeForward(const QString &noteFile)
+bool CSingleApp::askRunningToComeForward(const QString &noteFile) const
 {
     // The note is ours (owner-only, in the settings folder); the socket it names is used only
-    // when it is a socket of this user, never a name someone else took.
+    // when it is a socket of this user, never a name someone else took. A client that could not
+    // write its note (a read-only drive) listens where this start would: that name is tried next.
     const QFileInfo note(noteFile);
-    if (!note.isFile() || note.size() > 4096)
-        return false;
-    QFile f(noteFile);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QString name = QString::fromUtf8(f.read(4096)).trimmed();
-    if (name.isEmpty() || !isOwnSocket(name)) {
-        qCWarning(lcApp) << "single instance: the running client's socket is not usable:" << name;
-        return false;
+    QString named;
+    if (note.isFile() && note.size() <= 4096) {
+        QFile f(noteFile);
+        if (f.open(QIODevice::ReadOnly))
+            named = QString::fromUtf8(f.read(4096)).trimmed();
     }
+    if (!named.isEmpty() && named != m_serverName) {
+        if (isOwnSocket(named) && comesForward(named))
+            return true;
+        if (!isOwnSocket(named))
+            qCWarning(lcApp) << "single instance: the running client's socket is not usable:"
+                             << named;
+    }
+    return isOwnSocket(m_serverName) && comesForward(m_serverName);
+}
+
+bool CSingleApp::comesForward(const QString &socketName)
+{
     QLocalSocket probe;
-    probe.connectToServer(name, QIODevice::ReadWrite);
+    probe.connectToServer(socketName, QIODevice::ReadWrite);
     if (!probe.waitForConnected(500))
         return false;
     probe.close();
@@ -250,23 +196,8 @@ CSingleApp::~CSingleApp()
     }
     if (!m_noteFile.isEmpty())
         removeOwnFile(m_noteFile, "the note of the single instance's socket");
-    if (m_pLock && m_pLock->isLocked()) {
-        // As the socket: the toolkit's removal of the lock it took says nothing when refused.
-        const QString lock = m_pLock->fileName();
-        m_pLock->unlock();
-        QFile left(lock);
-        qint64 pid = 0;
-        QString host;
-        QString app;
-        // Only while it still names this process: never a lock another start took since.
-        if (left.exists() && m_pLock->getLockInfo(&pid, &host, &app)
-            && pid == QCoreApplication::applicationPid()
-            && host == QSysInfo::machineHostName()) {
-            qCWarning(lcApp) << "single instance: the lock" << lock
-                             << "was not removed as it was let go";
-            removeOwnFile(lock, "the single instance's lock");
-        }
-    }
+    // The lock on the settings folder goes with its descriptor: nothing to remove.
+    m_pLock.reset();
 }
 
 void CSingleApp::setMainWindow(QWidget *window)

@@ -6,14 +6,14 @@
 
 #include <memory>
 
+class InstanceLock;
 class QLocalServer;
-class QLockFile;
 class QLocalSocket;
 
-// The application object doubles as the single-instance guard. A lock file in the settings
-// folder says whether a client of this profile runs, whatever the session's runtime folder; the
-// local socket only asks that client to bring its window forward. A socket name that another
-// user took is reported and never obeyed.
+// The application object doubles as the single-instance guard. A lock the kernel holds on the
+// settings folder says whether a client of this profile runs, whatever the session's runtime
+// folder (InstanceLock); the local socket only asks that client to bring its window forward. A
+// socket name that another user took is reported and never obeyed.
 class CSingleApp : public QApplication
 {
     Q_OBJECT
@@ -26,15 +26,6 @@ public:
     bool isRunning() const { return m_bRunning; }
     // In a second instance: whether the running one was asked to come forward.
     bool raisedRunning() const { return m_bRaised; }
-    // The lock was written by a client on another computer (a home folder shared between
-    // computers): that computer's name and the process it named; empty when it was not. Such
-    // a lock is never found stale by itself, so only the operator can say it is.
-    QString foreignLockHost() const { return m_foreignHost; }
-    qint64 foreignLockPid() const { return m_foreignPid; }
-    QString lockFilePath() const;
-    // After the operator said the other computer's client is gone: removes its lock and takes
-    // it, and this instance runs as the profile's client. False when the lock cannot be taken.
-    bool takeOverLock();
     // The socket name is held by another user: a second start cannot bring this one forward.
     bool socketSquatted() const { return m_bSquatted; }
     QString serverName() const { return m_serverName; }
@@ -60,8 +51,7 @@ public:
     // The dialog to bring forward while there is no main window yet; null when none shows.
     static QWidget *visibleDialog();
 
-    // The lock file and the file naming the running instance's socket, in the settings folder.
-    static QString lockFileName(const QString &settingsFolder, const QString &programName);
+    // The file naming the running instance's socket, in the settings folder.
     static QString socketNoteName(const QString &settingsFolder, const QString &programName);
     // True when `fullServerName` is a socket entry owned by this user.
     static bool isOwnSocket(const QString &fullServerName);
@@ -76,12 +66,13 @@ public slots:
 
 private:
     static void raiseDialog(QWidget *dialog);
-    bool askRunningToComeForward(const QString &noteFile);
+    bool askRunningToComeForward(const QString &noteFile) const;
+    static bool comesForward(const QString &socketName);
     void listen(const QString &noteFile);
 
     QLocalServer *m_pServer = nullptr;
     QLocalSocket *m_pKeptSocket = nullptr;
-    std::unique_ptr<QLockFile> m_pLock;
+    std::unique_ptr<InstanceLock> m_pLock;
     bool m_bRunning = false;
     bool m_bRaised = false;
     bool m_bSquatted = false;
@@ -89,7 +80,4 @@ private:
     QPointer<QWidget> m_pMainWindow;
     QString m_serverName;
     QString m_noteFile;
-    QString m_noteFileToWrite;
-    QString m_foreignHost;
-    qint64 m_foreignPid = 0;
 };

@@ -374,8 +374,11 @@ bool SettingsFile::write(QString *why)
 bool SettingsFile::sync(QString *why)
 {
     QString reason;
-    if (identityOf(m_path) != m_identity) {
-        // Changed on the drive since: read again, the changes made here kept over it.
+    // Its last read failed (one EIO at start would otherwise refuse every write of the
+    // session), or it changed on the drive since: read again, the changes made here kept over
+    // it.
+    const bool unread = !m_report.ioError.isEmpty();
+    if (unread || identityOf(m_path) != m_identity) {
         const QSettings::SettingsMap added = m_added;
         const QSet<QString> removed = m_removed;
         read();
@@ -385,8 +388,21 @@ bool SettingsFile::sync(QString *why)
             m_keys.insert(it.key(), it.value());
         m_added = added;
         m_removed = removed;
+        // Read at last, and it does not parse: start-up sets such a file aside before it is
+        // used; written over here, its lines that are no keys would be lost. Kept until a
+        // file that parses is found in its place.
+        if (unread)
+            m_keepUnparsed = m_report.read && !m_report.whole;
+        else if (m_report.whole)
+            m_keepUnparsed = false;
     }
-    const bool ok = !m_changed || write(&reason);
+    bool ok = true;
+    if (m_keepUnparsed && m_changed) {
+        reason = QStringLiteral("the settings file does not parse: it is kept as it is");
+        ok = false;
+    } else {
+        ok = !m_changed || write(&reason);
+    }
     if (!ok)
         m_status = QSettings::AccessError;
     if (why)

@@ -130,6 +130,8 @@ private:
     ReadReport m_report;
     QList<Group> m_groups;
     QString m_prefix;
+    // A file first unread, then read and found not to parse: never written over.
+    bool m_keepUnparsed = false;
     // The file as it was last read or written: device, inode, size, change time.
     QList<qint64> m_identity;
 };

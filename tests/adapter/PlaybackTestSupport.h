@@ -15,7 +15,7 @@
 constexpr qint64 kSecondUs = 1000000;
 constexpr qint64 kFrameUs = 40000;              // 25 frames a second
 // Waits for plays: long, as they run under AddressSanitizer on busy machines too.
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = kTestWaitMs;
 
 inline std::shared_ptr<const KVMediaLoop> smallLoop()
 {

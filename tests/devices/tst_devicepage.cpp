@@ -372,10 +372,9 @@ private slots:
         page.deleteButton()->click();
         QCOMPARE(env.devices()->rowCount(), 0);
         QVERIFY(!cell.channel());
-        QTRY_COMPARE_WITH_TIMEOUT(operationRows().join(QLatin1Char(';')),
-                                  QStringList({"3|4||Porch\n" + channelName, "1|1||Porch"})
-                                      .join(QLatin1Char(';')),
-                                  5000);
+        QTRY_COMPARE(operationRows().join(QLatin1Char(';')),
+                     QStringList({"3|4||Porch\n" + channelName, "1|1||Porch"})
+                     .join(QLatin1Char(';')));
 
         // The log page names the device (and channel) of both rows.
         KVLogsModel logs;

@@ -377,7 +377,7 @@ private slots:
         }, Qt::DirectConnection);
         QSignalSpy finished(&reader, &KVDeviceListReader::finished);
         reader.start();
-        QVERIFY(finished.wait(30000));
+        QVERIFY(finished.wait(kTestWaitMs));
         QVERIFY(reader.ok());
         QCOMPARE(reader.entries().size(), KVDeviceListFile::kMaxDevices);
         QVERIFY(readOn && readOn != QThread::currentThread());
@@ -390,7 +390,7 @@ private slots:
         QSignalSpy stoppedFinished(&stopped, &KVDeviceListReader::finished);
         stopped.cancel();
         stopped.start();
-        QVERIFY(stoppedFinished.wait(30000));
+        QVERIFY(stoppedFinished.wait(kTestWaitMs));
         QVERIFY(!stopped.ok());
         QVERIFY(stopped.why().isEmpty());
     }
@@ -448,7 +448,7 @@ private slots:
                     &DeviceListRegistration::cancel);
             QSignalSpy finished(&registration, &DeviceListRegistration::finished);
             registration.start();
-            QVERIFY(finished.wait());
+            QVERIFY(finished.wait(kTestWaitMs));
             QVERIFY(registration.offered() > 0 && registration.offered() < more.size());
             QCOMPARE(env.devices()->devices().size(), count + registration.offered());
         }

@@ -1,6 +1,6 @@
 // File calls whose outcome was once kept from the client: the settings' write (after a change,
 // and the shutdown's save) with the sync and the rename of its copy, and the single-instance
-// guard's removal of its socket, its note and its lock at the end.
+// guard's note as it starts and the removal of its socket and its note at the end.
 // Each refused call is said in the log with the drive's reason, and a refused settings write
 // leaves the previous whole file. The child has the fault shim preloaded and arms it around the
 // step alone.
@@ -130,13 +130,13 @@ private slots:
             QTest::addRow("%s, sync", step) << step << "fsync" << 1 << "settings file";
             QTest::addRow("%s, rename", step) << step << "rename" << 1 << "settings file";
         }
-        // The lock is written and synced by the toolkit as it is taken.
-        QTest::addRow("instance start, lock sync") << "instance start" << "fsync" << 1
-                                                   << "the lock";
+        // The lock is the kernel's and writes nothing; the note naming the socket is written
+        // through the door as the guard starts listening.
+        QTest::addRow("instance start, note sync") << "instance start" << "fsync" << 1
+                                                   << "cannot write";
         QTest::addRow("instance end, socket") << "instance end" << "unlink" << 1
                                               << "the socket";
         QTest::addRow("instance end, note") << "instance end" << "unlink" << 2 << "the note";
-        QTest::addRow("instance end, lock") << "instance end" << "unlink" << 3 << "the lock";
     }
 
     void refusedCallIsSaid()

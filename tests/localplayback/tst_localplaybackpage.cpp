@@ -351,7 +351,7 @@ private slots:
         };
         QVERIFY(!shown());
         QSignalSpy reported(w, &Widget_local_Playback_Video::updateTimeposForPlay);
-        QVERIFY(reported.wait());
+        QVERIFY(reported.wait(kTestWaitMs));
         QVERIFY(shown());
         QCOMPARE(ruler->labelTime(), bar->playTime());
 
@@ -392,7 +392,7 @@ private slots:
 
         w->play();
         QSignalSpy reported(w, &Widget_local_Playback_Video::updateTimeposForPlay);
-        QVERIFY(reported.wait());
+        QVERIFY(reported.wait(kTestWaitMs));
         const QTime play = bar->playTime();
         QVERIFY(play.isValid());
         QCOMPARE(ruler->labelTime(), play);

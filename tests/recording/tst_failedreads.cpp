@@ -237,9 +237,11 @@ private slots:
         GuiBlockWatch watch;
         watch.start();
         first = std::thread(ask);
-        QVERIFY(QTest::qWaitFor([&] { return KVReadRetry::readsStarted() == readsBefore + 1; }));
+        QVERIFY(QTest::qWaitFor([&] { return KVReadRetry::readsStarted() == readsBefore + 1; },
+                                kTestWaitMs));
         second = std::thread(ask);
-        QVERIFY(QTest::qWaitFor([&] { return KVReadRetry::readsStarted() == readsBefore + 2; }));
+        QVERIFY(QTest::qWaitFor([&] { return KVReadRetry::readsStarted() == readsBefore + 2; },
+                                kTestWaitMs));
         // Both readers wait for the lock: a third ask finds nothing to read. The GUI thread
         // turns its loop while it asks, so that the watch sees only the product's blocks.
         third = std::thread([&ask, &thirdEnded] {

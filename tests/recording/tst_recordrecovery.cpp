@@ -632,7 +632,7 @@ private slots:
         QObject::connect(&thread, &QThread::finished, recorder, &QObject::deleteLater);
         recorder->moveToThread(&thread);
         thread.start();
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(kTestWaitMs));
         QVERIFY(ranOn != nullptr);
         QVERIFY(ranOn != QThread::currentThreadId());
         QCOMPARE(indexed, 2);

@@ -1,3 +1,4 @@
+#include "LazyUnmount.h"
 #include "LoopDrives.h"
 #include "RecordingTestSupport.h"
 #include "RegistryTestEnv.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -381,6 +384,42 @@ private slots:
         }
         QCOMPARE(indexedFiles().size(), before + later);
         QCOMPARE(noticesOfFolder(shown, folder), 1);
+    }
+
+    // The fixture itself: a drive taken away while a file on it is held (as a recorder's file
+    // is while its thread ends) lives on after its lazy unmount; mounted again at once, XFS
+    // refuses the same file system twice and ext4 runs two of it on one image. The next mount
+    // of that image comes once the holder has let go, whatever the machine's load.
+    void aHeldDriveMountsAgainOnlyWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("ext4") << QStringLiteral("ext4");
+        QTest::newRow("xfs") << QStringLiteral("xfs");
+    }
+    void aHeldDriveMountsAgainOnlyWhole()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("drive"));
+        QVERIFY(QDir().mkpath(root));
+        LoopDrives loops;
+        if (!loops.ok())
+            QSKIP(qPrintable(loops.why()));
+        if (!loops.makeImage(QStringLiteral("a"), kind)
+            || !loops.mountImage(QStringLiteral("a"), 0, root))
+            QSKIP(qPrintable(loops.why()));
+        const QString image = loops.imagePath(QStringLiteral("a"));
+        const QString first = QFileInfo(loops.node(0)).fileName();
+        auto held = std::make_unique<QFile>(root + QStringLiteral("/held"));
+        QVERIFY(held->open(QIODevice::WriteOnly));
+        QVERIFY(loops.unmount(root));
+        QVERIFY(loopHolds(first, image));
+        // The holder lets go later, from the event loop, as a worker that ends.
+        QTimer::singleShot(200, this, [&held] { held.reset(); });
+        QVERIFY2(loops.mountImage(QStringLiteral("a"), 1, root), qPrintable(loops.why()));
+        QVERIFY(!loopHolds(first, image));
+        QVERIFY(QFileInfo::exists(root + QStringLiteral("/held")));
+        QVERIFY(loops.unmount(root));
     }
 };
 

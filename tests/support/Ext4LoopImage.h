@@ -75,7 +75,10 @@ public:
     // The repair an operator makes: unmounted, checked and mounted again, writable.
     bool repair()
     {
-        if (!unmount())
+        // Checked and mounted only once the file system is gone whole: after a lazy unmount
+        // it lives on while the client still holds a file there.
+        const QString device = deviceName();
+        if (!unmount() || !awaitLoopLetGo(device, m_image))
             return false;
         // e2fsck answers 1 when it corrected the error the kernel recorded.
         run(QStringLiteral("e2fsck"), {QStringLiteral("-f"), QStringLiteral("-y"), m_image});

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "LazyUnmount.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -127,6 +129,18 @@ public:
     // of slot `i` itself) and its file system mounted at `at`.
     bool mountImage(const QString &name, int i, const QString &at)
     {
+        // An earlier mount of this image taken away lazily may still live on its device.
+        for (qsizetype k = m_detached.size() - 1; k >= 0; --k) {
+            if (m_detached.at(k).image != name)
+                continue;
+            const QString device = QStringLiteral("loop%1").arg(m_detached.at(k).node);
+            if (!awaitLoopLetGo(device, imagePath(name))) {
+                m_why = QStringLiteral("%1 is still mounted on /dev/%2 after its lazy unmount")
+                            .arg(name, device);
+                return false;
+            }
+            m_detached.removeAt(k);
+        }
         const int device = attach(name, i);
         if (device < 0)
             return false;
@@ -141,7 +155,7 @@ public:
             m_why = QStringLiteral("%1 cannot be mounted: %2").arg(name, errorText());
         ::close(device);
         if (mounted)
-            m_mounts.append({at, i});
+            m_mounts.append({at, m_devices.at(i), name});
         return mounted;
     }
     // A new tmpfs mounted at `at`.
@@ -173,14 +187,20 @@ public:
         for (qsizetype k = m_mounts.size() - 1; k >= 0; --k) {
             if (m_mounts.at(k).at != at)
                 continue;
-            const int i = m_mounts.at(k).node;
-            m_mounts.removeAt(k);
-            Q_UNUSED(i);
+            // A copy: `at` may be the very entry taken out (the destructor passes the last).
+            const Mounted mount = m_mounts.takeAt(k);
+            const QByteArray where = QFile::encodeName(mount.at);
             // The device clears itself when the mount lets go of it.
-            bool gone = ::umount2(QFile::encodeName(at).constData(), 0) == 0;
-            if (!gone)
-                gone = ::umount2(QFile::encodeName(at).constData(), MNT_DETACH) == 0;
-            return gone;
+            if (::umount2(where.constData(), 0) == 0)
+                return true;
+            // Held (a file the test still has open there): taken away as a pulled drive is,
+            // its file system alive until the holder lets go; a later mount of the same
+            // image waits for that.
+            if (::umount2(where.constData(), MNT_DETACH) != 0)
+                return false;
+            if (!mount.image.isEmpty())
+                m_detached.append(mount);
+            return true;
         }
         return false;
     }
@@ -191,7 +211,8 @@ private:
     struct Mounted
     {
         QString at;
-        int node = -1;
+        int node = -1;  // the loop device's number (-1: tmpfs or a bind)
+        QString image;  // the image mounted (empty: none)
     };
 
     static QString errorText() { return QString::fromLocal8Bit(std::strerror(errno)); }
@@ -283,5 +304,7 @@ private:
     int m_taken = 0;
     QHash<QString, QString> m_types;
     QList<Mounted> m_mounts;
+    // Images whose mount was taken away lazily, on the device it held.
+    QList<Mounted> m_detached;
     QString m_why;
 };

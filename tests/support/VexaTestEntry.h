@@ -8,6 +8,8 @@
 // every `main` of the file, so a test names nothing else `main` (a local `main` page or window
 // status does not compile).
 
+#include "TestWaits.h"
+
 #include <QtCore/qcontainerfwd.h>
 
 class QObject;

@@ -6,12 +6,9 @@
 #include "LanguageTable.h"
 #include "Model_ServiceLocator.h"
 #include "UserSettings.h"
-#include "VexaLog.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSettings>
 #include <QToolButton>
 
 namespace {
@@ -96,18 +93,7 @@ Widget_StatusBar::Widget_StatusBar(bool autoHide, bool hidden, QWidget *parent)
     }
 }
 
-Widget_StatusBar::~Widget_StatusBar()
-{
-    if (!KVConfig::instance())
-        return;
-    // Through the one settings object: a second one on the same file would write it behind the
-    // first one's back.
-    UserSettingsLocker lock;
-    getUserSettings()->setValue(QLatin1String(AlarmSoundKey), m_bAlarmSound);
-    QString why;
-    if (!syncUserSettings(&why))
-        qCWarning(lcMainWindow) << "the alarm sound choice could not be stored:" << why;
-}
+Widget_StatusBar::~Widget_StatusBar() = default;
 
 bool Widget_StatusBar::storedAlarmSound(bool defaultValue)
 {
@@ -199,6 +185,13 @@ void Widget_StatusBar::btnHideClicked()
 void Widget_StatusBar::btnAlarmSoundClicked()
 {
     m_bAlarmSound = !m_bAlarmSound;
+    {
+        // The settings' as it is chosen, written as every setting is: by the change's own
+        // write, or by the shutdown's save, which says a refusal. The bar's end comes after
+        // that save and writes nothing.
+        UserSettingsLocker lock;
+        getUserSettings()->setValue(QLatin1String(AlarmSoundKey), m_bAlarmSound);
+    }
     setIcon(m_pAlarmSound, m_bAlarmSound ? "AlarmSoundOn" : "AlarmSoundOff");
     emit AlarmSoundClicked(m_bAlarmSound);
 }

@@ -276,8 +276,7 @@ void tst_AdapterLifetime::streamsStoppedWhileDecodingAndRecording()
         streams.append(s);
     }
     KVSimFleet::instance()->setRecordFileRule(1, 0);   // 1012 at every key frame
-    QTRY_VERIFY_WITH_TIMEOUT(streams.last().receiver->count(KVSdkEvent::FrameDrawn, 0) > 0,
-                             20000);
+    QTRY_VERIFY(streams.last().receiver->count(KVSdkEvent::FrameDrawn, 0) > 0);
     // Stopped with pictures and events under way; receivers and widgets go at once.
     for (int k = 0; k < 4; ++k) {
         QCOMPARE(QKVAdapterStopPreview(h, streams[k].preview), 0);
@@ -324,7 +323,7 @@ void tst_AdapterLifetime::streamRecordsStayBoundedAcrossDropOuts()
             QCOMPARE(QKVAdapterStopPreview(h, preview), 0);
         simFleet()->deviceUp(name);
         QVERIFY(QTest::qWaitFor(
-            [&] { return session.count(KVSdkEvent::Connection, 101) > logins; }, 10000));
+            [&] { return session.count(KVSdkEvent::Connection, 101) > logins; }, kTestWaitMs));
     }
     // The last drop-out's four are forgotten at the next start.
     const QList<KVSimFleet::StreamInfo> known = simFleet()->streams();
@@ -423,7 +422,7 @@ void tst_AdapterLifetime::playsAndDownloadsStoppedWhileRunning()
     download.receiver = dialog;
     download.user = dialog;
     QVERIFY(QKVAdapterStartDownloadRecord(h, &download));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->count(KVSdkEvent::Download, 295) > 0, 20000);
+    QTRY_VERIFY(dialog->count(KVSdkEvent::Download, 295) > 0);
 
     // The player's receiver goes first, with its end and frames still to come.
     delete localReceiver;

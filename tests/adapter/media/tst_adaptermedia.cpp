@@ -163,7 +163,7 @@ void TestAdapterMedia::previewPaintsDecodedPicturesWithOsdAndCallback()
     const Preview p = startPreview(h, 1, 1, &r, &w);
     QVERIFY(p.object);
     QVERIFY(p.id != 0);
-    QTRY_VERIFY_WITH_TIMEOUT(KVSimFleet::instance()->stream(p.id).painted >= 3, 10000);
+    QTRY_VERIFY(KVSimFleet::instance()->stream(p.id).painted >= 3);
 
     const QImage first = w.grab().toImage();
     const qint64 painted = KVSimFleet::instance()->stream(p.id).painted;
@@ -263,7 +263,7 @@ void TestAdapterMedia::viewAreaAndDisplayScaleChangeThePicture()
     w.show();
     const Preview p = startPreview(h, 0, 1, &r, &w);
     QVERIFY(p.object);
-    QTRY_VERIFY_WITH_TIMEOUT(KVSimFleet::instance()->stream(p.id).painted >= 2, 10000);
+    QTRY_VERIFY(KVSimFleet::instance()->stream(p.id).painted >= 2);
     // Filling the window: the left edge shows picture.
     QTRY_VERIFY(countColour(w.grab().toImage().copy(0, 0, 40, 200), qRgb(0, 0, 0), 8) < 100);
 
@@ -295,7 +295,7 @@ void TestAdapterMedia::viewAreaAndDisplayScaleChangeThePicture()
     QVERIFY(!QTest::qWaitFor([&] { return topRowBright() > 300; }, 1500));
     const KVViewAreaRect none = {0, 0, 0, 0};
     QKVAdapterSetViewArea(nullptr, p.id, &none, 0, 0, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(topRowBright() > 300, 3000);
+    QTRY_VERIFY(topRowBright() > 300);
     QKVAdapterStopPreview(h, p.object);
 }
 
@@ -320,7 +320,7 @@ void TestAdapterMedia::refusedStarts()
     // The zero channel: channel 0, code 4, a composite picture.
     const Preview zero = startPreview(h, 0, 4, &r, nullptr);
     QVERIFY(zero.object);
-    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(zero.id) > 0, 10000);
+    QTRY_VERIFY(previewPlayed(zero.id) > 0);
     // Stale and unknown handles fail without harm.
     QVERIFY(QKVAdapterStopPreview(h, zero.object) == 0);
     QVERIFY(QKVAdapterStopPreview(h, zero.object) != 0);
@@ -342,7 +342,7 @@ void TestAdapterMedia::playedTimeStartsAtZeroAndFollowsTheDeviceClock()
     const Preview p = startPreview(h, 0, 1, &r, nullptr);
     QVERIFY(p.object);
     QCOMPARE(previewPlayed(p.id), qint64(0));
-    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
+    QTRY_VERIFY(previewPlayed(p.id) > 0);
     const qint64 first = previewPlayed(p.id);
     const qint64 deviceNow = f->device(kDvr4Name).nowUs();
     QVERIFY(qAbs(deviceNow - first) < 5LL * 1000000);
@@ -373,8 +373,8 @@ void TestAdapterMedia::captureWritesPictures()
     w.show();
     const Preview p = startPreview(h, 0, 0, &r, windowed ? &w : nullptr);
     QVERIFY(p.object);
-    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0
-                                 && (!windowed || simFleet()->stream(p.id).painted > 0), 10000);
+    QTRY_VERIFY(previewPlayed(p.id) > 0
+                && (!windowed || simFleet()->stream(p.id).painted > 0));
     CaptureRequest c;
     const QString path = dir.filePath(name);
     qstrncpy(c.path, path.toUtf8().constData(), sizeof c.path);
@@ -420,7 +420,7 @@ void TestAdapterMedia::recordFileHoldsTheStream()
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview p = startPreview(h, 0, 0, &r, nullptr);
     QVERIFY(p.object);
-    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
+    QTRY_VERIFY(previewPlayed(p.id) > 0);
     const QString path = dir.filePath(name);
     // A Windows-style separator is accepted.
     QString requested = path;
@@ -463,7 +463,7 @@ void TestAdapterMedia::switchAndNewFileRequestContinueWithoutGap()
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview p = startPreview(h, 1, 0, &r, nullptr);
     QVERIFY(p.object);
-    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
+    QTRY_VERIFY(previewPlayed(p.id) > 0);
     const LocalRecordRequest a = recordRequest(dir.filePath("a.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &a), 0);
     // More than a key-frame group (a second): the switch hands the group in progress to the
@@ -473,12 +473,12 @@ void TestAdapterMedia::switchAndNewFileRequestContinueWithoutGap()
     SwitchRecordRequest sw = {};
     qstrncpy(sw.path, dir.filePath("b.rf").toUtf8().constData(), sizeof sw.path);
     QCOMPARE(QKVAdapterSwitchRecordFile(h, p.id, &sw), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("b.rf")), 5000);
+    QTRY_VERIFY(QFile::exists(dir.filePath("b.rf")));
     QVERIFY(waitPlayed(p.id, previewPlayed(p.id), 1200000));
 
     // The recorder's cycle: 1012, stop (times of the closed file), a new file at once.
     simFleet()->forceNewRecordFile(p.id);
-    QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::NewRecordFile, 0) == 1, 5000);
+    QTRY_VERIFY(r.count(KVSdkEvent::NewRecordFile, 0) == 1);
     QCOMPARE(r.ofType(KVSdkEvent::NewRecordFile).first().user, p.object);
     qint64 bFirst = 0, bLast = 0;
     QCOMPARE(QKVAdapterStoplocalrecord(h, p.id, &bFirst, &bLast, 0, 0), 0);
@@ -502,7 +502,7 @@ void TestAdapterMedia::switchAndNewFileRequestContinueWithoutGap()
     simFleet()->setRecordFileRule(0, 500);
     const LocalRecordRequest d = recordRequest(dir.filePath("d.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &d), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::NewRecordFile, 0) == 2, 5000);
+    QTRY_VERIFY(r.count(KVSdkEvent::NewRecordFile, 0) == 2);
     QKVAdapterStopPreview(h, p.object);
 }
 
@@ -516,7 +516,7 @@ void TestAdapterMedia::refusedWriteEndsTheFileAndSaysWhy()
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview p = startPreview(h, 1, 0, &r, nullptr);
     QVERIFY(p.object);
-    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
+    QTRY_VERIFY(previewPlayed(p.id) > 0);
     const QString path = dir.filePath("limited.rf");
     const LocalRecordRequest a = recordRequest(path);
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &a), 0);
@@ -526,7 +526,7 @@ void TestAdapterMedia::refusedWriteEndsTheFileAndSaysWhy()
     {
         FileSizeLimit limit(rlim_t(QFileInfo(path).size() + (64 << 10)));
         QVERIFY(limit.ok());
-        QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::NewRecordFile, EFBIG) == 1, 30000);
+        QTRY_VERIFY(r.count(KVSdkEvent::NewRecordFile, EFBIG) == 1);
         QCOMPARE(r.ofType(KVSdkEvent::NewRecordFile).first().user, p.object);
         QCOMPARE(QKVAdapterStoplocalrecord(h, p.id, &first, &last, 0, 0), 0);
     }
@@ -563,8 +563,7 @@ void TestAdapterMedia::killedRecordingStillPlays()
                 }
             }
             return firstSeen && lastSeen >= firstSeen + 2500000;
-        },
-        30000));
+        }, kTestWaitMs));
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished());
     KVRecordFile info;
@@ -585,7 +584,7 @@ void TestAdapterMedia::stoppedStreamPostsNothing()
     w.resize(176, 144);
     w.show();
     const Preview p = startPreview(h, 2, 1, &r, &w);
-    QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::FrameDrawn, 0) > 0, 10000);
+    QTRY_VERIFY(r.count(KVSdkEvent::FrameDrawn, 0) > 0);
     const LocalRecordRequest a = recordRequest(dir.filePath("a.rf"));
     QCOMPARE(QKVAdapterStartlocalrecordEx(h, p.id, &a), 0);
     simFleet()->setRecordFileRule(1, 0);    // a 1012 at every key frame
@@ -642,12 +641,12 @@ void TestAdapterMedia::stopDoesNotWaitForABusyDecodePool()
     const Preview p = startPreview(h, 2, 1, &r, &w);
     QVERIFY(p.object);
     // A received unit has queued the stream's decode job behind the busy ones.
-    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(p.id) > 0, 10000);
+    QTRY_VERIFY(previewPlayed(p.id) > 0);
     stopper = std::thread([&]() {
         QKVAdapterStopPreview(h, p.object);
         stopped = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(stopped, 5000);
+    QTRY_VERIFY(stopped);
     QCOMPARE(simFleet()->stream(p.id).decoded, 0);
 }
 
@@ -668,7 +667,7 @@ void TestAdapterMedia::sourceAddedDuringARoundIsServed()
             KVMediaPump::instance()->add(later);
     });
     KVMediaPump::instance()->add(first);
-    QTRY_VERIFY_WITH_TIMEOUT(laterPackets.load() >= 3, 10000);
+    QTRY_VERIFY(laterPackets.load() >= 3);
     KVMediaPump::instance()->remove(first);
     KVMediaPump::instance()->remove(later);
 }
@@ -679,7 +678,7 @@ void TestAdapterMedia::lostStreamFreezes()
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview a = startPreview(h, 0, 1, &r, nullptr);
     const Preview b = startPreview(h, 1, 1, &r, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(a.id) > 0 && previewPlayed(b.id) > 0, 10000);
+    QTRY_VERIFY(previewPlayed(a.id) > 0 && previewPlayed(b.id) > 0);
     simFleet()->loseStream(a.id);
     const qint64 frozen = previewPlayed(a.id);
     QVERIFY(waitPlayed(b.id, previewPlayed(b.id), 400000));
@@ -688,7 +687,7 @@ void TestAdapterMedia::lostStreamFreezes()
     simFleet()->deviceDown(kDvr4Name);
     const qint64 bFrozen = previewPlayed(b.id);
     simFleet()->deviceUp(kDvr4Name);
-    QTRY_VERIFY_WITH_TIMEOUT(r.count(KVSdkEvent::Connection, 101) >= 2, 5000);
+    QTRY_VERIFY(r.count(KVSdkEvent::Connection, 101) >= 2);
     QCOMPARE(previewPlayed(b.id), bFrozen);
     QCOMPARE(QKVAdapterStopPreview(h, a.object), 0);
     QCOMPARE(QKVAdapterStopPreview(h, b.object), 0);

@@ -121,7 +121,7 @@ void TestMediaGrid::gridOfTheDefaultFleet()
     window.show();
 
     for (const Cell& c : std::as_const(cells))
-        QTRY_VERIFY_WITH_TIMEOUT(KVSimFleet::instance()->stream(c.id).painted >= 5, 15000);
+        QTRY_VERIFY(KVSimFleet::instance()->stream(c.id).painted >= 5);
     const QImage before = window.grab().toImage();
     for (const Cell& c : std::as_const(cells)) {
         const qint64 painted = KVSimFleet::instance()->stream(c.id).painted;
@@ -182,7 +182,7 @@ void TestMediaGrid::rightEdgeOfA64CellGrid()
         cells[k].id = kvAdapterObjectId(cells[k].preview);
     }
     for (const Cell& c : std::as_const(cells))
-        QTRY_VERIFY_WITH_TIMEOUT(KVSimFleet::instance()->stream(c.id).painted >= 3, 20000);
+        QTRY_VERIFY(KVSimFleet::instance()->stream(c.id).painted >= 3);
     const QImage shot = window.grab().toImage();
     QStringList junk;
     for (int k = 0; k < cells.size(); ++k) {

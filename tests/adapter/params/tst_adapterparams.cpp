@@ -646,7 +646,7 @@ void tst_AdapterParams::webPageNamesItsLanguages()
     QNetworkReply* reply = http.get(QNetworkRequest(
         QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path))));
     QSignalSpy done(reply, &QNetworkReply::finished);
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(kTestWaitMs));
     QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
     const QByteArray body = reply->readAll();
     reply->deleteLater();

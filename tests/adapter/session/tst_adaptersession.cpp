@@ -356,7 +356,7 @@ void tst_AdapterSession::ftpUpgradeFetchesTheFirmware()
     QTRY_COMPARE(fleet->firmwareFetches(), 1);
     // A device already fetching goes on with that one download.
     QCOMPARE(QKVAdapterSimpleCmd(h, 0, 320, nullptr, 0), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ftpEnded(r), 30000);
+    QTRY_VERIFY(ftpEnded(r));
     QCOMPARE(fleet->firmwareFetches(), 0);
 
     // Rising percent of the bytes received while fetching, then done at 100, once.
@@ -403,7 +403,7 @@ void tst_AdapterSession::ftpUpgradeFailures()
     KVHANDLE h = loggedIn(&r, kNvr32);
     QVERIFY(h);
     QCOMPARE(QKVAdapterSimpleCmd(h, 0, 320, nullptr, 0), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(ftpEnded(r), 20000);
+    QTRY_VERIFY(ftpEnded(r));
     QCOMPARE(ftpProgress(r).last().second, 3);
     QCOMPARE(fleet->firmwareFetches(), 0);
 }

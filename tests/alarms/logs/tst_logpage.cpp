@@ -249,7 +249,7 @@ private slots:
                 [&](int) { readOn = QThread::currentThread(); }, Qt::DirectConnection);
         QSignalSpy read(&reader, &KVLogBackupReader::finished);
         reader.start();
-        QVERIFY(read.wait());
+        QVERIFY(read.wait(kTestWaitMs));
         QVERIFY(readOn && readOn != QThread::currentThread());
         QCOMPARE(reader.result(), KVLogBackup::ReadResult::Rows);
 
@@ -286,7 +286,7 @@ private slots:
         QSignalSpy stoppedRead(&stopped, &KVLogBackupReader::finished);
         stopped.cancel();
         stopped.start();
-        QVERIFY(stoppedRead.wait());
+        QVERIFY(stoppedRead.wait(kTestWaitMs));
         QCOMPARE(stopped.result(), KVLogBackup::ReadResult::Cancelled);
         QVERIFY(!stopped.takeRows());
         QCOMPARE(m->rowCount(), count);

@@ -105,10 +105,10 @@ private slots:
         QCOMPARE(dropRowsOf(f.alarms, kind).ends, 0);
 
         f.fleet->deviceUp(kDropShop);
-        QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 10000);
+        QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
         // The settling of this return, not of the first login.
         settled.clear();
-        QVERIFY(settled.wait(DevMsgDistributor::AlarmSettleMs * 5));
+        QVERIFY(settled.wait(kTestWaitMs));
         const DropRows rows = dropRowsOf(f.alarms, kind);
         QCOMPARE(rows.starts, startRows);
         QCOMPARE(rows.ends, endRowsAtReturn);

@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(f.alarms.alarms().last()->m_recordPath, QString());
         QVERIFY(entry->recordTimer->isActive());
 
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 10000);
+        QTRY_VERIFY(QFileInfo(path).size() > 0);
         QTest::qWait(600);
         entry->recordTimer->start(0); // the minute has passed
         QTRY_COMPARE(f.calls("StopPreview"), 1);

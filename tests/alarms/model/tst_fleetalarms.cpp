@@ -141,16 +141,16 @@ private slots:
             e.forMs = 200;
             fleet->setScripts({e});
             QVERIFY2(QTest::qWaitFor([&] { return f.alarms.tableModel()->rowCount() > 0; },
-                                     10000),
+                                     kTestWaitMs),
                      qPrintable(line + QStringLiteral(": no alarm in the table")));
             const QModelIndex first = f.alarms.tableModel()->index(0, 2);
             QCOMPARE(first.data().toString(), gd->Name);
-            QVERIFY2(QTest::qWaitFor([&] { return alarmLogRowsOf(gd) > 0; }, 5000),
+            QVERIFY2(QTest::qWaitFor([&] { return alarmLogRowsOf(gd) > 0; }, kTestWaitMs),
                      qPrintable(line + QStringLiteral(": no alarm-log row")));
             // Its end, due or brought by the script's removal, comes before the next line.
             fleet->setScripts({});
             QVERIFY2(QTest::qWaitFor([&] { return alarmRowsOf(f.alarms, gd->Name).ends > 0; },
-                                     10000),
+                                     kTestWaitMs),
                      qPrintable(line + QStringLiteral(": no end")));
         }
     }
@@ -235,7 +235,7 @@ private slots:
                                     .arg(want.starts)
                                     .arg(want.ends)));
             const int logRows = want.starts + want.ends;
-            QVERIFY2(QTest::qWaitFor([&] { return alarmLogRowsOf(gd) == logRows; }, 5000),
+            QVERIFY2(QTest::qWaitFor([&] { return alarmLogRowsOf(gd) == logRows; }, kTestWaitMs),
                      qPrintable(line + QStringLiteral(": %1 alarm-log rows, not %2")
                                            .arg(alarmLogRowsOf(gd))
                                            .arg(logRows)));
@@ -318,8 +318,7 @@ private slots:
             [&] {
                 runFor(500);
                 return !f.distributor.heldStarts(d).isEmpty();
-            },
-            10000));
+            }, kTestWaitMs));
         runFor(5000);
         QCOMPARE(alarmRowsOf(f.alarms, sim.name).starts, 0);
 
@@ -328,7 +327,7 @@ private slots:
         QCOMPARE(gd->device(), d);
         runFor(1000);
         QCOMPARE(alarmRowsOf(f.alarms, sim.name).starts, 1);
-        QVERIFY(QTest::qWaitFor([&] { return alarmLogRowsOf(gd) == 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return alarmLogRowsOf(gd) == 1; }, kTestWaitMs));
         runFor(60000);
         QCOMPARE(alarmRowsOf(f.alarms, sim.name).starts, 1);
         QCOMPARE(alarmRowsOf(f.alarms, sim.name).ends, 0);

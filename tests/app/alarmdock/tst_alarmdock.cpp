@@ -33,6 +33,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 namespace {
 Model_Alarms *s_alarms = nullptr;
 Model_Events *s_events = nullptr;
@@ -110,15 +112,33 @@ private slots:
         QCOMPARE(hide.at(1).at(0).toBool(), true);
     }
 
+    // The choice is the settings' as it is made, written as every setting is (its own write,
+    // or the shutdown's told save); the bar's end, after that save, writes nothing.
     void alarmSoundChoiceSurvivesARestart()
     {
         DockFixture f;
         const bool before = Widget_StatusBar::storedAlarmSound(false);
+        const QByteArray file = QFile::encodeName(userSettingsFileName());
+        struct stat saved = {};
         {
             Widget_StatusBar bar(false, true);
             QCOMPARE(bar.isAlarmSoundOn(), before);
             bar.alarmSoundButton()->click();
+            QCOMPARE(Widget_StatusBar::storedAlarmSound(before), !before);
+            QString why;
+            QVERIFY2(syncUserSettings(&why), qPrintable(why));
+            QVERIFY(::stat(file.constData(), &saved) == 0);
         }
+        QCoreApplication::processEvents();
+        {
+            UserSettingsLocker lock;
+            QVERIFY(!getUserSettings()->pending());
+        }
+        struct stat after = {};
+        QVERIFY(::stat(file.constData(), &after) == 0);
+        // Every write puts a new file in place: the same one is one not written.
+        QCOMPARE(after.st_ino, saved.st_ino);
+        QCOMPARE(after.st_ctim.tv_nsec, saved.st_ctim.tv_nsec);
         Widget_StatusBar again(false, true);
         QCOMPARE(again.isAlarmSoundOn(), !before);
     }

@@ -122,7 +122,7 @@ private slots:
         manager->configsOfStrategyAt(manager->strategies().indexOf(s)).at(0)->TriggerSound = true;
         gd->groupChannels().at(1)->m_alarmConfigID = s->ID;
 
-        QTRY_COMPARE_WITH_TIMEOUT(gate->status(), int(KVDevice::LoggedIn), 10000);
+        QTRY_COMPARE(gate->status(), int(KVDevice::LoggedIn));
         fleet->raiseAlarm(QStringLiteral("Gate"), 191, 1, true);
         QTRY_COMPARE(alarms->tableModel()->rowCount(), 1);
         QCOMPARE(alarms->tableModel()->index(0, 3).data().toString(),

@@ -223,8 +223,7 @@ void heapHousekeeping()
     const int before = StartupHeap::giveBacks();
     StartupHeap::startHousekeeping(0);
     // Each give-back ends on its own schedule: waited for by its count, not by a clock.
-    QTRY_VERIFY_WITH_TIMEOUT(StartupHeap::giveBacks() >= before + 1,
-                             3 * StartupHeap::kGiveBackMs);
+    QTRY_VERIFY(StartupHeap::giveBacks() >= before + 1);
     StartupHeap::stopHousekeeping();
 }
 

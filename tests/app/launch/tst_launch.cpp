@@ -203,9 +203,8 @@ void TstLaunch::firstStartProvisionsAndSecondStartLeaves()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
-    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
-                                 .contains("brought"),
-                             30000);
+    QTRY_VERIFY((firstOutput += first.readAllStandardError())
+                .contains("brought"));
     QVERIFY(!firstOutput.contains("main window shown"));
 
     // A killed instance leaves its socket entry behind; the next start takes the name over
@@ -281,10 +280,8 @@ void TstLaunch::oneClientAProfileWhateverTheRuntimeFolder()
     QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError())
                                  .contains("single instance: listening"),
                              60000);
-    // The lock beside the settings is the owner's alone.
-    const QFileInfo lock(inst.settingsDir() + QLatin1Char('/') + inst.appName + ".lock");
-    QVERIFY(lock.isFile());
-    QCOMPARE(int(lock.permissions() & 0x7077), int(QFile::ReadOwner | QFile::WriteOwner));
+    // The lock is the kernel's, on the settings folder: no lock file is made.
+    QVERIFY(!QFileInfo::exists(inst.settingsDir() + QLatin1Char('/') + inst.appName + ".lock"));
 
     QProcess second;
     inst.prepare(second, false, "run2");
@@ -293,8 +290,7 @@ void TstLaunch::oneClientAProfileWhateverTheRuntimeFolder()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(first.state(), QProcess::Running);
-    QTRY_VERIFY_WITH_TIMEOUT((firstOutput += first.readAllStandardError()).contains("brought"),
-                             30000);
+    QTRY_VERIFY((firstOutput += first.readAllStandardError()).contains("brought"));
     first.terminate();
     QVERIFY(first.waitForFinished(30000));
     QCOMPARE(first.exitCode(), 0);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -153,6 +155,25 @@ bool setFolderAside(const Installation &inst)
            && QDir().mkpath(inst.settingsDir());
 }
 
+// How many accounts the profile's database holds (read-only, beside a client that runs).
+int storedUsers(const QString &dbPath)
+{
+    int users = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                    QStringLiteral("users"));
+        db.setDatabaseName(dbPath);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM TUser"), db);
+            if (q.next())
+                users = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("users"));
+    return users;
+}
+
 } // namespace SettingsDrive
 
 class TstSettingsDrive : public QObject
@@ -165,6 +186,8 @@ private slots:
     void linkAtTheSettingsName();
     void readOnlyDriveSaidAtStart_data();
     void readOnlyDriveSaidAtStart();
+    void killedClientKeepsNoStartOut_data();
+    void killedClientKeepsNoStartOut();
 };
 
 void TstSettingsDrive::exitOnARefusingDrive_data()
@@ -353,6 +376,98 @@ void TstSettingsDrive::readOnlyDriveSaidAtStart()
              out.right(3000).constData());
     QVERIFY2(out.contains("is used to read only"), out.right(3000).constData());
     QCOMPARE(SettingsDrive::filesIn(inst.settingsDir()), before);
+}
+
+void TstSettingsDrive::killedClientKeepsNoStartOut_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("killed");
+    for (const bool readOnly : {false, true}) {
+        const char *state = readOnly ? "read-only" : "full";
+        QTest::addRow("tmpfs %s", state) << int(ScratchMount::Tmpfs) << readOnly << true;
+        QTest::addRow("ext4 %s", state) << int(ScratchMount::Ext4) << readOnly << true;
+    }
+    // The client before ended as it should: on the read-only drive a second client is kept out
+    // all the same.
+    QTest::addRow("tmpfs read-only, ended before") << int(ScratchMount::Tmpfs) << true << false;
+}
+
+// A client killed (as a crash or a power cut ends it), and its settings drive then full or
+// read-only: the next start is the profile's client, whatever the killed one left; a second
+// start beside that live client is kept out on either drive.
+void TstSettingsDrive::killedClientKeepsNoStartOut()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, readOnly);
+    QFETCH(bool, killed);
+    SettingsDrive::Installation inst;
+    QVERIFY(inst.make());
+    QVERIFY(SettingsDrive::firstStart(inst));
+    QVERIFY(SettingsDrive::setFolderAside(inst));
+    ScratchMount drive(32 << 20, inst.settingsDir(), ScratchMount::Kind(kind));
+    if (!drive.ok())
+        QSKIP(qPrintable(drive.why()));
+    QVERIFY(SettingsDrive::moveOntoDrive(inst, drive));
+    {
+        QProcess client;
+        QByteArray out;
+        inst.prepare(client);
+        client.start();
+        QVERIFY2(SettingsDrive::awaitOutput(client, out, "single instance: listening"),
+                 out.right(2000));
+        // Killed (or ended) at its first dialog, the profile's account made.
+        QVERIFY(QTest::qWaitFor([&] { return SettingsDrive::storedUsers(inst.dbPath()) > 0; },
+                                kTestWaitMs));
+        if (killed)
+            client.kill();
+        else
+            client.terminate();
+        QVERIFY(client.waitForFinished(120000));
+    }
+    QVERIFY(readOnly ? drive.setReadOnly(true) : drive.fill());
+
+    QProcess next;
+    QByteArray out;
+    inst.prepare(next);
+    next.start();
+    const bool listening = SettingsDrive::awaitOutput(next, out, "single instance: listening");
+    const bool running = next.state() == QProcess::Running;
+    // A second client beside it: it ends, or says it is refused, without ever listening as
+    // the profile's client.
+    QProcess second;
+    QByteArray secondOut;
+    inst.prepare(second);
+    second.start();
+    const bool secondEnded = QTest::qWaitFor(
+        [&] {
+            secondOut += second.readAllStandardError();
+            return second.state() == QProcess::NotRunning
+                   || secondOut.contains("start-up refused:");
+        },
+        120000);
+    secondOut += second.readAllStandardError();
+    for (QProcess *p : {&second, &next}) {
+        p->terminate();
+        if (!p->waitForFinished(120000)) {
+            p->kill();
+            p->waitForFinished(30000);
+        }
+    }
+    out += next.readAllStandardError();
+    qInfo("the next start: %s; the second start: %s",
+          listening && running ? "the profile's client"
+                               : (out.contains("already running") ? "refused as already running"
+                                                                  : "ended"),
+          secondEnded && !secondOut.contains("single instance: listening") ? "kept out"
+                                                                            : "ran beside");
+    QVERIFY2(listening && running, out.right(3000).constData());
+    QVERIFY2(!out.contains("already running"), out.right(3000).constData());
+    QVERIFY2(secondEnded, secondOut.right(3000).constData());
+    QVERIFY2(!secondOut.contains("single instance: listening"),
+             secondOut.right(3000).constData());
+    QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(next.exitCode(), 0);
 }
 
 QTEST_MAIN(TstSettingsDrive)

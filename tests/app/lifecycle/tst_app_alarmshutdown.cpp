@@ -57,7 +57,7 @@ void TstAppAlarmShutdown::endsWithAlarmsArriving()
     QVERIFY(devices && groups && alarms);
     QCOMPARE(devices->rowCount(), 2);
     for (KVDevice *d : devices->devices())
-        QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(KVDevice::LoggedIn), 20000);
+        QTRY_COMPARE(d->status(), int(KVDevice::LoggedIn));
 
     // Every channel in one group, forwarding its alarms, with a strategy that records and pops
     // up on motion.
@@ -77,7 +77,7 @@ void TstAppAlarmShutdown::endsWithAlarmsArriving()
         QVERIFY(wholerun::forwardMotion(groups, group, d, strategy->ID, &motion));
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->setScripts(motion);
-    QTRY_VERIFY_WITH_TIMEOUT(alarms->linkageCount() > 0, 20000);
+    QTRY_VERIFY(alarms->linkageCount() > 0);
     QVERIFY(alarms->popupCount() > 0);
 
     // The session ends. An alarm of the device that logs out last arrives during the close,

@@ -120,7 +120,7 @@ void TstAppLifecycle::startsShowsTheMainWindowAndEndsInOrder()
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
     QVERIFY(devices);
     QCOMPARE(devices->rowCount(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(devices->deviceAt(0)->status(), int(KVDevice::LoggedIn), 20000);
+    QTRY_COMPARE(devices->deviceAt(0)->status(), int(KVDevice::LoggedIn));
     KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
     QCOMPARE(groups->rowCount(), 2);
     QCOMPARE(groups->moveItem(groups->index(1, 0), groups->index(0, 0), true), 1);

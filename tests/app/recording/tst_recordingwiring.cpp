@@ -52,7 +52,7 @@ private slots:
         Window_Main window;
         window.setAskBeforeClose(false);
         LocalRecordingSetup::start(&window);
-        QTRY_VERIFY_WITH_TIMEOUT(toasts.texts().contains(QStringLiteral("#1342")), 10000);
+        QTRY_VERIFY(toasts.texts().contains(QStringLiteral("#1342")));
         QCOMPARE(toasts.texts().count(QStringLiteral("#1342")), 1);
         KVLocalRecordOperator::instance()->stopAll();
         window.workers()->quitAll(5000);
@@ -88,17 +88,17 @@ private slots:
         const QString told = QStringLiteral("#4681 %1 #4682")
                                  .arg(QDir::toNativeSeparators(userDatabaseFileName()));
         KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::Lock), true, "first");
-        QTRY_VERIFY_WITH_TIMEOUT(toasts.texts().contains(told), 10000);
+        QTRY_VERIFY(toasts.texts().contains(told));
         KVLogRecordMakers::queueSystemLog(0, uint8_t(KVSystemLog::Lock), true, "second");
         QVERIFY(QSqlQuery(holder).exec(QStringLiteral("ROLLBACK")));
         holder.close();
         holder = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("holder"));
         window.workers()->quitAll(5000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            DevicesTestEnv::scalar("SELECT COUNT(*) FROM TSystemLog WHERE Comment IN "
-                                   "('first', 'second')").toInt(),
-            2, 10000);
+        QTRY_COMPARE(
+                     DevicesTestEnv::scalar("SELECT COUNT(*) FROM TSystemLog WHERE Comment IN "
+                     "('first', 'second')").toInt(),
+                     2);
         QCOMPARE(toasts.texts().count(told), 1);
         SqlConnection::setBusyTimeout(5000);
         HashLanguage::load();

@@ -69,7 +69,7 @@ void TstAppObjects::connectionBeforeMainWindowChangesNothing()
     w.showMinimized();
     QSignalSpy accepted(app()->localServer(), &QLocalServer::newConnection);
     knock();
-    QVERIFY(accepted.count() == 1 || accepted.wait());
+    QVERIFY(accepted.count() == 1 || accepted.wait(kTestWaitMs));
     // The guard's own slot ran before the spy's; the window was left as it was.
     QVERIFY(w.isMinimized());
     QCOMPARE(w.pos(), QPoint(3, 4));
@@ -155,7 +155,7 @@ void TstAppObjects::connectionKeepsMaximisedAndFullScreen()
     // window has been brought forward.
     QSignalSpy served(app()->localServer(), &QLocalServer::newConnection);
     knock();
-    QVERIFY(served.count() > 0 || served.wait());
+    QVERIFY(served.count() > 0 || served.wait(kTestWaitMs));
     QVERIFY(!w.isMinimized());
     QCOMPARE(w.windowState() & ~Qt::WindowActive, after);
     QVERIFY(w.isVisible());

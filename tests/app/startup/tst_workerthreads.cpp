@@ -63,8 +63,8 @@ void TstWorkerThreads::startAndQuitRunOnTheWorkersThread()
     QSignalSpy startedB(b, &Worker::started);
     QVERIFY(set.addWorker(a, "doWork", "wmQuit"));
     QVERIFY(set.addWorker(b, "doWork", "wmQuit"));
-    QVERIFY(startedA.count() == 1 || startedA.wait());
-    QVERIFY(startedB.count() == 1 || startedB.wait());
+    QVERIFY(startedA.count() == 1 || startedA.wait(kTestWaitMs));
+    QVERIFY(startedB.count() == 1 || startedB.wait(kTestWaitMs));
 
     const QList<QThread *> threads = set.threads();
     QCOMPARE(threads.size(), 2);
@@ -132,7 +132,7 @@ void TstWorkerThreads::stoppedThreadsAreJoinedAndWorkersComeBack()
     QSignalSpy startedB(b, &Worker::started);
     QVERIFY(set->addWorker(a, "doWork", "wmQuit"));
     QVERIFY(set->addWorker(b, "doWork", "wmQuit"));
-    QVERIFY(startedB.count() == 1 || startedB.wait());
+    QVERIFY(startedB.count() == 1 || startedB.wait(kTestWaitMs));
     const QPointer<QThread> threadA = set->threads().at(0);
     const QPointer<QThread> threadB = set->threads().at(1);
     QVERIFY(set->quitAll(10000));

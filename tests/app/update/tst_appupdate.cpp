@@ -143,13 +143,12 @@ void TstAppUpdate::startServer()
                    {QStringLiteral("-c"), QString::fromLatin1(ServerScript),
                     QString::number(m_port), m_serverRoot.path()});
     QVERIFY(m_server.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [this]() {
-            QTcpSocket socket;
+    QTRY_VERIFY(
+                [this]() {
+                QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, m_port);
             return socket.waitForConnected(200);
-        }(),
-        15000);
+        }());
 }
 
 void TstAppUpdate::stopServer()
@@ -330,10 +329,10 @@ void TstAppUpdate::answerYesFetchesTheSignedInstaller()
             [&percents](int v) { percents.append(v); }, Qt::QueuedConnection);
     CAppUpdate::setPortOverride(m_port);
     runCheck(window, true);
-    QTRY_VERIFY_WITH_TIMEOUT(window.updateProgressDialog() || !window.isVisible(), 20000);
+    QTRY_VERIFY(window.updateProgressDialog() || !window.isVisible());
     if (window.updateProgressDialog())
         QCOMPARE(window.updateProgressDialog()->windowTitle(), QStringLiteral("#1665"));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
+    QTRY_VERIFY(!window.isVisible());
     QCOMPARE(m_questions, 1);
     QVERIFY(percents.size() >= 2);
     QVERIFY(std::is_sorted(percents.begin() + 1, percents.end()));
@@ -397,7 +396,7 @@ void TstAppUpdate::downloadFailures()
     }
     CAppUpdate::setPortOverride(m_port);
     runCheck(window, true);
-    QTRY_VERIFY_WITH_TIMEOUT(toasts.texts().contains(QStringLiteral("#4000")), 40000);
+    QTRY_VERIFY(toasts.texts().contains(QStringLiteral("#4000")));
     QVERIFY(window.isVisible());
     QVERIFY(!window.updateProgressDialog());
     QVERIFY(KVConfig::instance()->m_installerUrl.isEmpty());
@@ -424,7 +423,7 @@ void TstAppUpdate::closingJoinsTheUpdateThreadMidTransfer()
     QPointer<CAppUpdate> update = CAppUpdate::instance();
     CAppUpdate::setPortOverride(m_port);
     runCheck(window, true);
-    QTRY_VERIFY_WITH_TIMEOUT(window.updateProgressDialog(), 20000);
+    QTRY_VERIFY(window.updateProgressDialog());
     QPointer<QThread> thread = update->thread();
     QVERIFY(thread != QThread::currentThread());
     QVERIFY(window.workers()->threads().contains(thread.data()));

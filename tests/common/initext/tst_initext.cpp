@@ -244,6 +244,8 @@ private slots:
     void noTemporaryFolderNeeded();
     void unreadFileIsNotWrittenOver_data();
     void unreadFileIsNotWrittenOver();
+    void failedReadIsTriedAgainAtTheWrite_data();
+    void failedReadIsTriedAgainAtTheWrite();
     void closingWritesNothing();
 
 private:
@@ -434,18 +436,66 @@ void TstIniText::unreadFileIsNotWrittenOver()
     {
         SettingsFile::setReadFaultForTests(error);
         const auto ini = std::make_unique<SettingsFile>(path);
-        SettingsFile::setReadFaultForTests(0);
         QCOMPARE(SettingsFile::lastRead(path).ioError, reason);
         QVERIFY(!SettingsFile::lastRead(path).read);
         ini->setValue(QStringLiteral("operator/new"), 1);
         QString why;
+        // Tried again at the write, and refused again while the drive refuses the read.
         QVERIFY(!ini->sync(&why));
         QVERIFY2(why.contains(reason), qPrintable(why));
         QCOMPARE(iniBytesOf(path), text);
         ini->setValue(QStringLiteral("operator/other"), 2);
+        SettingsFile::setReadFaultForTests(0);
     }
     // Its end wrote nothing either.
     QCOMPARE(iniBytesOf(path), text);
+}
+
+void TstIniText::failedReadIsTriedAgainAtTheWrite_data()
+{
+    QTest::addColumn<bool>("parses");
+    QTest::newRow("the file parses") << true;
+    QTest::newRow("the file does not parse") << false;
+}
+
+// A read the drive refused once (one EIO at start) is tried again before the next write: when
+// it reads, the file's keys and every change of the session are written, none lost. A file that
+// then does not parse is not written over (start-up would have set it aside): lines that are no
+// keys are the operator's.
+void TstIniText::failedReadIsTriedAgainAtTheWrite()
+{
+    QFETCH(bool, parses);
+    QByteArray text = iniOperatorText(100);
+    if (!parses)
+        text += "a line that is no key\n";
+    const QString path = freshFile(text);
+    SettingsFile::setReadFaultForTests(EIO);
+    SettingsFile ini(path);
+    SettingsFile::setReadFaultForTests(0);
+    QVERIFY(!SettingsFile::lastRead(path).read);
+    ini.setValue(QStringLiteral("operator/new"), 1);
+    ini.setValue(QStringLiteral("zone/added"), QStringLiteral("kept"));
+    QString why;
+    if (!parses) {
+        QVERIFY(!ini.sync(&why));
+        QVERIFY2(why.contains(QStringLiteral("does not parse")), qPrintable(why));
+        QVERIFY(!ini.sync(&why));
+        QCOMPARE(iniBytesOf(path), text);
+        QVERIFY(ini.pending());
+        return;
+    }
+    QVERIFY2(ini.sync(&why), qPrintable(why));
+    QVERIFY(!ini.pending());
+    QCOMPARE(ini.status(), QSettings::NoError);
+    const SettingsFile again(path);
+    QSettings::SettingsMap expected = SettingsFile::keysOf(text);
+    QCOMPARE(expected.size(), 100);
+    expected.insert(QStringLiteral("operator/new"), 1);
+    expected.insert(QStringLiteral("zone/added"), QStringLiteral("kept"));
+    const QStringList keys = again.allKeys();
+    QCOMPARE(keys.size(), expected.size());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(again.value(it.key()).toString(), it.value().toString());
 }
 
 QTEST_GUILESS_MAIN(TstIniText)

@@ -379,7 +379,7 @@ void tst_AlarmKit::failedSaveKeepsTheEditors()
 
     if (dropped) {
         fleet->deviceUp(kKitCamera);
-        QTRY_VERIFY_WITH_TIMEOUT(device->status() == KVDevice::LoggedIn, 10000);
+        QTRY_VERIFY(device->status() == KVDevice::LoggedIn);
         QCoreApplication::processEvents();
     } else {
         fleet->clearFaults();

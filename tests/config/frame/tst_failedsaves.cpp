@@ -824,7 +824,7 @@ void tst_FailedSaves::rateBesideUnlisted(int byte, const QList<int> &values,
                     KVDevice *kv = m_fleet.fixture.devices.value(device);
                     fleet->deviceDown(device);
                     QVERIFY(QTest::qWaitFor(
-                        [kv] { return kv->status() != KVDevice::LoggedIn; }, 5000));
+                        [kv] { return kv->status() != KVDevice::LoggedIn; }, kTestWaitMs));
                 }
                 // The Save fails: the pick stays shown, and the next Save writes it.
                 pickEntry(rates, q);

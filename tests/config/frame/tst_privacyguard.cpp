@@ -165,7 +165,7 @@ void tst_PrivacyGuard::previewAndPaint()
     QCOMPARE(image.pixelColor(200, 100), QColor(100, 100, 100));
     // The real frames: the page's picture under the zone turns redder than around it.
     QWidget *area = page->previewArea();
-    QTRY_VERIFY_WITH_TIMEOUT(callCount(QStringLiteral("StartPreview")) == 1, 2000);
+    QTRY_VERIFY(callCount(QStringLiteral("StartPreview")) == 1);
     QTest::qWait(300);
     const QImage shown = area->grab().toImage();
     const QColor inside = shown.pixelColor(343, 250);
@@ -188,7 +188,7 @@ void tst_PrivacyGuard::previewResumesAfterReconnect()
     QTRY_VERIFY(device->status() != KVDevice::LoggedIn);
     QVERIFY(!page->previewRunning());
     KVSimFleet::instance()->deviceUp(kZoneDvr);
-    QTRY_VERIFY_WITH_TIMEOUT(device->status() == KVDevice::LoggedIn, 10000);
+    QTRY_VERIFY(device->status() == KVDevice::LoggedIn);
     QTRY_COMPARE(callCount(QStringLiteral("StartPreview")), starts + 1);
     QVERIFY(page->previewRunning());
 }

@@ -322,7 +322,7 @@ void tst_RemoteConfigFrame::failedSaveSaysWhy()
     QVERIFY(RemoteConfig::pageModified(3));
     if (failure < 0) {
         fleet->deviceUp(kFrameDvr);
-        QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 20000);
+        QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
     }
 }
 
@@ -518,7 +518,7 @@ void tst_RemoteConfigFrame::droppedDeviceEndsTheDialogsWork()
 
     if (!returns)
         fleet->deviceUp(kFrameDvr);
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 20000);
+    QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
     fleet->setTestResult(302, resultBlock(0, "ok"), 0, 1);
     frame->pageButton(12)->click();
     ddns->buttons.value(int(RemoteTestKind::DdnsTest))->click();
@@ -531,7 +531,7 @@ void tst_RemoteConfigFrame::droppedDeviceEndsTheDialogsWork()
     fleet->deviceDown(kFrameDvr, 103);
     QTRY_VERIFY(ddns->isEnabled());
     fleet->deviceUp(kFrameDvr);
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 20000);
+    QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
 }
 
 void tst_RemoteConfigFrame::resultWaitsForItsPage_data()

@@ -662,7 +662,7 @@ void tst_TextLimits::ipChannelDialogTextFitsTheRowAndGoesOutWhole()
             continue;
         m_frame->pageButton(IPCamera::CatalogueIndex)->click();
         auto *page = qobject_cast<IPCamera *>(m_frame->page(IPCamera::CatalogueIndex));
-        QVERIFY2(page && QTest::qWaitFor([page] { return page->isEnabled(); }),
+        QVERIFY2(page && QTest::qWaitFor([page] { return page->isEnabled(); }, kTestWaitMs),
                  qPrintable(device));
         ++devices;
         // Two rows with a camera, past those a PoE port holds (the dialog edits none of

@@ -117,7 +117,7 @@ void tst_NvrDisplayPages::osdPreviewFollowsThePage()
     QCOMPARE(s.stream, 0);
     QCOMPARE(s.mode, 7);
     // The clock follows the stream, and is blank once nothing plays (no start of 1970).
-    QTRY_VERIFY_WITH_TIMEOUT(page->videoWidget()->playedTimeUs() > 0, 5000);
+    QTRY_VERIFY(page->videoWidget()->playedTimeUs() > 0);
     RemoteSetWidget *frame = m_fixture.frame();
     frame->pageButton(24)->click();
     QVERIFY(!page->previewRunning());
@@ -269,7 +269,7 @@ void tst_NvrDisplayPages::zeroChannelWindowsAndCount()
     KVDevice *device = devices.deviceById(m_fixture.devices.value(kCampusNvr32)->ID);
     QVERIFY(device);
     device->login();
-    QTRY_VERIFY_WITH_TIMEOUT(device->status() == KVDevice::LoggedIn, 5000);
+    QTRY_VERIFY(device->status() == KVDevice::LoggedIn);
     QTRY_VERIFY(device->ChannelNum == 33u);
     // The zero-channel page is listed in its own edition only.
     ConfigTestEnv::setEdition(QStringLiteral("Nolt"));

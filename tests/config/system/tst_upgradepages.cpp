@@ -426,7 +426,7 @@ void tst_UpgradePages::connectionCausesEndTheUpgrade()
         fleet->deviceDown(kDvrA, 103);
     if (cause != ReturnsMidWay)
         fleet->deviceUp(kDvrA);
-    QTRY_COMPARE_WITH_TIMEOUT(device->status(), int(KVDevice::LoggedIn), 20000);
+    QTRY_COMPARE(device->status(), int(KVDevice::LoggedIn));
     QCoreApplication::processEvents();
     // The device's own failure, should it come late, changes nothing.
     QCOMPARE(page->statusEdit()->text(), told);
@@ -648,9 +648,9 @@ void tst_UpgradePages::listFetchesOverFtp()
     list->startButton()->click();
     QCOMPARE(ftpStarts(kDvrA), 1);
     QCOMPARE(ftpStarts(kDvrB), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(statusCell(list, rowA).endsWith(QLatin1Char('%')), 20000);
-    QTRY_COMPARE_WITH_TIMEOUT(statusCell(list, rowA), QStringLiteral("t649"), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(statusCell(list, rowB), QStringLiteral("t649"), 30000);
+    QTRY_VERIFY(statusCell(list, rowA).endsWith(QLatin1Char('%')));
+    QTRY_COMPARE(statusCell(list, rowA), QStringLiteral("t649"));
+    QTRY_COMPARE(statusCell(list, rowB), QStringLiteral("t649"));
     list->startButton()->click();
     QCOMPARE(ftpStarts(), 2);
 
@@ -667,7 +667,7 @@ void tst_UpgradePages::listFetchesOverFtp()
     tick(list, 1);
     list->startButton()->click();
     QCOMPARE(ftpStarts(kDvrB), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(statusCell(list, 1), QStringLiteral("t650"), 20000);
+    QTRY_COMPARE(statusCell(list, 1), QStringLiteral("t650"));
     QCOMPARE(ftpStarts(), 3);
 
     for (const QString &name : {kDvrA, kDvrB})

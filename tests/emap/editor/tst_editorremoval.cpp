@@ -70,8 +70,7 @@ void tst_EditorRemoval::popupAndSpotGoWithTheChannel()
     EmapTestEnv::login(KVUser::SuperUser);
     KVDevicesModel *devices = Model_ServiceLocator::getDevicesModel();
     KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
-    QTRY_COMPARE_WITH_TIMEOUT(devices->devices().value(0)->status(), int(KVDevice::LoggedIn),
-                              10000);
+    QTRY_COMPARE(devices->devices().value(0)->status(), int(KVDevice::LoggedIn));
     KVGroupChannel *channel = groups->groups().at(0)->groupDevices().at(0)->groupChannels().at(1);
     const int channelId = int(channel->ID);
 

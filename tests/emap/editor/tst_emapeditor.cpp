@@ -136,7 +136,7 @@ void tst_EmapEditor::objectWidgetDrawsNameColourAndAlarms()
     // Each tick flips the shown mark between its icon and nothing.
     const bool before = motion->pixmap().isNull();
     QSignalSpy tick(object.blinkTimer(), &QTimer::timeout);
-    QVERIFY(tick.wait(2000));
+    QVERIFY(tick.wait(kTestWaitMs));
     QCOMPARE(motion->pixmap().isNull(), !before);
 
     // Clearing the alarm list only hides; a press in view mode clears and stops.
@@ -168,7 +168,7 @@ void tst_EmapEditor::movePanelRepeatsWhileHeld()
 
     editorMouse(panel.upButton(), QEvent::MouseButtonPress, QPoint(3, 3));
     QCOMPARE(up.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(up.size() >= 4, 5000);
+    QTRY_VERIFY(up.size() >= 4);
     editorMouse(panel.upButton(), QEvent::MouseButtonRelease, QPoint(3, 3));
     const int held = int(up.size());
     QTest::qWait(400); // the repeat must have stopped: no signal may follow the release

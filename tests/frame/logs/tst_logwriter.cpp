@@ -98,7 +98,7 @@ void TstLogWriter::writeNowFlushesEverythingBeforeIt()
     QVERIFY(commentsInRowOrder().isEmpty());
 
     QMetaObject::invokeMethod(w, "writeLogs", Q_ARG(KVLogStruct *, systemRecord("now", true)));
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kTestWaitMs));
     QCOMPARE(commentsInRowOrder(), (QStringList{"a", "b", "c", "now"}));
     QCOMPARE(queued(w), 0);
 }
@@ -114,7 +114,7 @@ void TstLogWriter::timerWritesQueuedRowsWithoutAnnouncing()
     connect(m_thread, &QThread::started, m_writer, &KVLogWriter::doWork);
     m_writer->moveToThread(m_thread);
     m_thread->start();
-    QTRY_COMPARE_WITH_TIMEOUT(commentsInRowOrder().size(), 4, 10000);
+    QTRY_COMPARE(commentsInRowOrder().size(), 4);
     QCOMPARE(commentsInRowOrder(), (QStringList{"1", "2", "3", "4"}));
     QCOMPARE(done.count(), 0);
     connect(m_thread, &QThread::finished, m_writer, &QObject::deleteLater);
@@ -135,7 +135,7 @@ void TstLogWriter::quitFlushesAndLaterRecordsWait()
 
     QSignalSpy done(w, &KVLogWriter::wrLogComplete);
     QMetaObject::invokeMethod(w, "writeLogs", Q_ARG(KVLogStruct *, systemRecord("final", true)));
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kTestWaitMs));
     QCOMPARE(commentsInRowOrder().mid(5), (QStringList{"late", "final"}));
 }
 
@@ -148,7 +148,7 @@ void TstLogWriter::failedRowIsDroppedNotRetried()
     QMetaObject::invokeMethod(w, "writeLogs",
                               Q_ARG(KVLogStruct *, systemRecord("bad", false, 999)));
     QMetaObject::invokeMethod(w, "writeLogs", Q_ARG(KVLogStruct *, systemRecord("ok2", true)));
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(kTestWaitMs));
     QCOMPARE(commentsInRowOrder(), (QStringList{"ok1", "ok2"}));
     QCOMPARE(queued(w), 0);
     QMetaObject::invokeMethod(w, "wmQuit", Qt::BlockingQueuedConnection);

@@ -637,7 +637,8 @@ void tst_StartupDb::unreadSettingsStayWhereTheyAre_data()
 }
 
 // A settings file the drive would not give is not an unreadable one: start-up says why in the
-// drive's words, the file stays where it is, and neither a save nor the end writes over it.
+// drive's words, the file stays where it is, and no save writes over it until it reads; then
+// its keys are kept with the session's changes.
 void tst_StartupDb::unreadSettingsStayWhereTheyAre()
 {
     QFETCH(int, error);
@@ -649,7 +650,6 @@ void tst_StartupDb::unreadSettingsStayWhereTheyAre()
 
     SettingsFile::setReadFaultForTests(error);
     const ProvisioningResult result = provisionUserSettingsFile(kProg, path("backup"));
-    SettingsFile::setReadFaultForTests(0);
     QVERIFY(result.ok);
     QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsNotRead)});
     const QString text = startupNoticeText(result.notices.first());
@@ -657,13 +657,17 @@ void tst_StartupDb::unreadSettingsStayWhereTheyAre()
     QCOMPARE(keptAsideBeside(ini), QStringList());
     QCOMPARE(bytes(ini), before);
 
+    // Tried again at the write, refused while the drive refuses the read.
     getUserSettings()->setValue(QStringLiteral("operator/new"), 1);
     QString why;
     QVERIFY(!syncUserSettings(&why));
     QVERIFY2(why.contains(reason), qPrintable(why));
-    resetUserSettings();
     QCOMPARE(bytes(ini), before);
-    QCOMPARE(keysOnDrive(ini, path("later.ini")), 100);
+    // Once it reads, its keys and the session's change are written.
+    SettingsFile::setReadFaultForTests(0);
+    QVERIFY2(syncUserSettings(&why), qPrintable(why));
+    resetUserSettings();
+    QCOMPARE(keysOnDrive(ini, path("later.ini")), 101);
 }
 
 void tst_StartupDb::untrustedFilesAreSaid_data()
@@ -870,8 +874,9 @@ void tst_StartupDb::operatorFilesBesideTheSettingsStay()
         return;
     }
     QCOMPARE(kinds(result), QStringList{QString::number(StartupNotice::SettingsSetAside)});
-    // A drive that would not give the new file either keeps it from being written over.
-    QCOMPARE(saved, error == 0);
+    // The new file, unread while the drive refused, is read again at the save, which comes
+    // once the drive gives it, and written.
+    QVERIFY(saved);
     QCOMPARE(kept.size(), 1);
     QVERIFY(kept.first().contains(QStringLiteral(".unreadable-")));
     const QString keptPath = QFileInfo(ini).absolutePath() + u'/' + kept.first();

@@ -119,7 +119,7 @@ void TstToasts::lifeTimeAndHover()
     QCOMPARE(popup->closeTimer()->interval(), Widget_Popup::kLifeMs);
 
     QSignalSpy gone(popup.data(), &QObject::destroyed);
-    QVERIFY(gone.wait(20000));  // closes and deletes itself
+    QVERIFY(gone.wait(kTestWaitMs));  // closes and deletes itself
     QVERIFY(popup.isNull());
 }
 

@@ -97,8 +97,8 @@ void tst_GridRestore::everyKindOfCellComesBackAfterARestart()
     KVDevice *recorder = env.registerDevice(kRestoreRecorder, local, kRestoreRecorderPort);
     KVDevice *camera = env.registerDevice(kRestoreCamera, local, kRestoreCameraPort);
     QVERIFY(recorder && camera);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->status(), int(KVDevice::LoggedIn), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(camera->status(), int(KVDevice::LoggedIn), 10000);
+    QTRY_COMPARE(recorder->status(), int(KVDevice::LoggedIn));
+    QTRY_COMPARE(camera->status(), int(KVDevice::LoggedIn));
     QTRY_COMPARE(recorder->ChannelNum, 33u);
     QVERIFY(recorder->hasZeroChannel());
 
@@ -196,7 +196,7 @@ void tst_GridRestore::everyKindOfCellComesBackAfterARestart()
         for (const QString &name : {kRestoreRecorder, kRestoreCamera}) {
             KVDevice *d = restoreDeviceNamed(name);
             QVERIFY(d);
-            QTRY_COMPARE_WITH_TIMEOUT(d->status(), int(KVDevice::LoggedIn), 10000);
+            QTRY_COMPARE(d->status(), int(KVDevice::LoggedIn));
         }
         // Every cell back in its place, once the sessions announced their channels.
         (void)QTest::qWaitFor([&] { return restoreCellsOf(page.grid()) == before; }, 15000);
@@ -233,7 +233,7 @@ void tst_GridRestore::aChangeOfUserHandsTheGridOn()
     env.fleet->setLoginDelay(1);
     KVDevice *dvr = env.registerDevice(name, local, kRestoreRecorderPort);
     QVERIFY(dvr);
-    QTRY_COMPARE_WITH_TIMEOUT(dvr->status(), int(KVDevice::LoggedIn), 10000);
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
     KVGroupsModel *groups = Model_ServiceLocator::getGroupsModel();
     KVGroup *hall = groups->addGroup(QStringLiteral("Hall"));
     QVERIFY(hall);

@@ -746,7 +746,7 @@ void tst_LivePane::pushedPictureSaved()
     QSignalSpy shown(KVPaneNotices::instance(), &KVPaneNotices::shown);
     fleet->pushImage(pane.playerHandle(), 0);
     fleet->pushImage(pane.playerHandle(), QRGBImageEvent::SaveFrame);
-    QVERIFY(shown.wait());
+    QVERIFY(shown.wait(kTestWaitMs));
     QCOMPARE(shown.size(), 1);
     const QString path = shown.first().at(0).toString();
     QCOMPARE(shown.first().at(1).toInt(), 1);
@@ -882,7 +882,7 @@ void tst_LivePane::sessionDropResumesAfterLogin()
     QTRY_VERIFY(m_camera.device->status() != int(KVDevice::LoggedIn));
     QCOMPARE(findPreviewVideo(ch), &pane);
     fleet->deviceUp(kCamera);
-    QTRY_COMPARE_WITH_TIMEOUT(m_camera.device->status(), int(KVDevice::LoggedIn), 10000);
+    QTRY_COMPARE(m_camera.device->status(), int(KVDevice::LoggedIn));
     ch->emitLoginSuccess();
     QCOMPARE(fleet->calls("StartPreview").size(), starts + 1);
     QCOMPARE(fleet->calls("StopPreview").size(), 1);
@@ -922,7 +922,7 @@ void tst_LivePane::droppedDeviceIsShownOnThePicture()
     pane.play();
     QVERIFY(pane.isPlaying());
     const quint32 first = pane.playerHandle();
-    QTRY_VERIFY_WITH_TIMEOUT(fleet->stream(first).painted > 0, 20000);
+    QTRY_VERIFY(fleet->stream(first).painted > 0);
     QVERIFY(!pane.showsOffline());
     const double live = paneMeanLuma(pane.grab().toImage());
     QVERIFY2(live > 20, qPrintable(QString::number(live)));
@@ -944,14 +944,14 @@ void tst_LivePane::droppedDeviceIsShownOnThePicture()
 
     // Back, but the frozen stream shows nothing new: the veil stays until video moves.
     fleet->deviceUp(kCamera);
-    QTRY_COMPARE_WITH_TIMEOUT(m_camera.device->status(), int(KVDevice::LoggedIn), 10000);
+    QTRY_COMPARE(m_camera.device->status(), int(KVDevice::LoggedIn));
     m_camera.node->applyDeviceStatus();
     QCOMPARE(ch->previewState(), int(KVGroupChannel::Playing));
     QCoreApplication::processEvents();
     QVERIFY(pane.showsOffline());
     ch->emitLoginSuccess();
     QVERIFY(pane.playerHandle() != first);
-    QTRY_VERIFY_WITH_TIMEOUT(!pane.showsOffline(), 20000);
+    QTRY_VERIFY(!pane.showsOffline());
     QVERIFY(fleet->stream(pane.playerHandle()).painted > 0);
     pane.stop();
     QVERIFY(!pane.showsOffline());

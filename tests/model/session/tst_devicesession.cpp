@@ -343,7 +343,7 @@ void tst_DeviceSession::lossAndReturn()
     QTRY_COMPARE(idle->previewState(), 1);
     shown->m_previewState = KVGroupChannel::Playing; // a live cell shows it
     QSignalSpy resumed(shown, &KVGroupChannel::LoginSuccess);
-    QVERIFY(resumed.wait(3000)); // the announcement of the first login
+    QVERIFY(resumed.wait(kTestWaitMs)); // the announcement of the first login
     resumed.clear();
 
     KVSimFleet::instance()->deviceDown(kDvr, 103);
@@ -368,7 +368,7 @@ void tst_DeviceSession::lossAndReturn()
     QCOMPARE(KVSimFleet::instance()->calls("ConnectionStartEx").size(), 1);
     QCOMPARE(shown->previewState(), int(KVGroupChannel::Playing));
     QVERIFY(dvr->statusText().isEmpty());
-    QVERIFY(resumed.wait(3000)); // the waiting view is told to reopen
+    QVERIFY(resumed.wait(kTestWaitMs)); // the waiting view is told to reopen
     QCOMPARE(resumed.size(), 1);
 
     // The login re-armed the notice: the next loss shows its toast.

@@ -273,7 +273,7 @@ void tst_DownloadDrops::connectionCausesEndTheDownload()
         QVERIFY(button("downloadButton")->isEnabled());
         QCOMPARE(fleet->runningDownloads(), 0);
         fleet->deviceUp(kDropDvr);
-        QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(KVDevice::LoggedIn), 20000);
+        QTRY_COMPARE(m_device->status(), int(KVDevice::LoggedIn));
         d->cancel();
         return;
     }
@@ -319,14 +319,14 @@ void tst_DownloadDrops::connectionCausesEndTheDownload()
     }
     if (cause != ReturnsMidWay)
         fleet->deviceUp(kDropDvr);
-    QTRY_COMPARE_WITH_TIMEOUT(m_device->status(), int(KVDevice::LoggedIn), 20000);
+    QTRY_COMPARE(m_device->status(), int(KVDevice::LoggedIn));
     // The device's failure report arrives late or not at all: it changes nothing.
     QCoreApplication::processEvents();
     QCOMPARE(m_toasts.count(told), 1);
     // Back, the same run downloads whole.
     fleet->setDownloadSpeed(0);
     start();
-    QTRY_VERIFY_WITH_TIMEOUT(!d->isDownloading(), 20000);
+    QTRY_VERIFY(!d->isDownloading());
     QCOMPARE(recordFiles().size(), byTime ? 3 : 2);
     QVERIFY(recordFiles(QStringLiteral("-unfinished")).isEmpty());
     d->cancel();

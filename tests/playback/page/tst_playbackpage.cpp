@@ -275,8 +275,8 @@ void tst_PlaybackPage::playAloneJournalAndLog()
     QVERIFY(!m_page->synchronousBox()->isEnabled());
     QVERIFY(m_page->ruler()->isPlaying(0));
     // The played time reaches the title and the ruler.
-    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
-                                                        1, nullptr) != 0, 20000);
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                1, nullptr) != 0);
     w->SetTitelTime();
     QVERIFY(w->titleTime().startsWith(recordDay().toString(QStringLiteral("yyyy-MM-dd"))));
     QVERIFY(m_page->ruler()->playTime(0) >= QTime(2, 0));
@@ -314,8 +314,8 @@ void tst_PlaybackPage::fastControlOfOptionOne()
     w->play(0);
     w->setSelected(true);
     QCOMPARE(w->playOption(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
-                                                        0, nullptr) != 0, 20000);
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                0, nullptr) != 0);
     KVSimFleet::instance()->clearJournal();
     const QStringList ops = {"ReqRecordPlayCtrol", "ReposRecordData", "SetPlayMode"};
     w->fast(); // 1 -> 16
@@ -346,8 +346,8 @@ void tst_PlaybackPage::snapshotAndClip()
     search({channel(m_devices.at(0), 2)});
     Widget_Playback_Video *w = m_page->window(0);
     w->play(0);
-    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
-                                                        1, nullptr) != 0, 20000);
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                1, nullptr) != 0);
     w->capture();
     QCOMPARE(toasts().size(), 1);
     const QString picture = toasts().first();
@@ -363,10 +363,9 @@ void tst_PlaybackPage::snapshotAndClip()
         // A second of the recording goes into the clip.
         const qint64 from = QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
                                                        1, nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(),
-                                                            w->playId(), 1, nullptr)
-                                     > from + 1000000,
-                                 20000);
+        QTRY_VERIFY(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(),
+                    w->playId(), 1, nullptr)
+                    > from + 1000000);
         w->record();
         QVERIFY(!w->isRecording());
         QCOMPARE(toasts(), QStringList{w->recordFilePath()});
@@ -381,8 +380,8 @@ void tst_PlaybackPage::clipStopFailureKeepsRecording()
     search({channel(m_devices.at(0), 2)});
     Widget_Playback_Video *w = m_page->window(0);
     w->play(0);
-    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
-                                                        1, nullptr) != 0, 20000);
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                1, nullptr) != 0);
     w->record();
     QVERIFY(w->isRecording());
     KVSimFleet::instance()->failOperation(QStringLiteral("Stoplocalrecord"), 1, kPlaybackDvr, -1,
@@ -407,8 +406,8 @@ void tst_PlaybackPage::zoomDragAndRectangle()
     search({channel(m_devices.at(0), 2)});
     Widget_Playback_Video *w = m_page->window(0);
     w->play(0);
-    QTRY_VERIFY_WITH_TIMEOUT(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
-                                                        1, nullptr) != 0, 20000);
+    QTRY_VERIFY(QKVAdapterGetCurPlayedTime(m_devices.at(0)->handle(), w->playId(),
+                1, nullptr) != 0);
     w->zoom();
     QVERIFY(w->isZooming());
     QWidget *surface = w->surface();

@@ -55,7 +55,7 @@ void tst_PlaybackSync::synchronousStartSeekAndStop()
              (QStringList{"StopSysRecordPlay", "ReposRecordData", "ReposRecordData",
                           "StartSysRecordPlay"}));
     // The pointer follows the group's clock.
-    QTRY_VERIFY_WITH_TIMEOUT(m_page->ruler()->syncTime() >= QTime(2, 0), 20000);
+    QTRY_VERIFY(m_page->ruler()->syncTime() >= QTime(2, 0));
 
     m_page->stop();
     QVERIFY(!m_page->isSynchronousRunning());
@@ -235,7 +235,7 @@ void tst_PlaybackSync::connectionCausesEndThePlay()
         fleet->deviceDown(kPlaybackDvr, 103);
     if (cause != PlayReturnsMidWay)
         fleet->deviceUp(kPlaybackDvr);
-    QTRY_COMPARE_WITH_TIMEOUT(dvr->status(), int(KVDevice::LoggedIn), 20000);
+    QTRY_COMPARE(dvr->status(), int(KVDevice::LoggedIn));
     QCoreApplication::processEvents();
     // The device's failure report, should it come late, tells nothing more.
     QVERIFY(!m_toasts.contains(getText(1171)));
