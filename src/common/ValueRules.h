@@ -47,9 +47,9 @@ enum TextId {
     // "The text holds a control character (such as NUL or a tab) the device cannot keep."
     ControlText = 5529,
     // "The address is a multicast address: no device or server holds it."
-    MulticastText = 5686,
+    MulticastText = 5543,
     // "The address is reserved: no device or server holds it."
-    ReservedText = 5687
+    ReservedText = 5544
 };
 
 // What an address is as a host's address: a loopback address is one (devices of the fleet

@@ -67,7 +67,7 @@ enum TextId {
     TextDatabaseModeClosed = 5524,
     TextDatabaseOfAnotherUser = 5525,
     TextDriveReadOnly = 5535,
-    TextDatabaseLinkSetAside = 5596
+    TextDatabaseLinkSetAside = 5536
 };
 
 QSet<QString> readMarker()

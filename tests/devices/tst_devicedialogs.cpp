@@ -329,18 +329,18 @@ private slots:
         QTest::newRow("64 characters") << QString(64, QLatin1Char('n')) << "10.0.0.9" << 0
                                        << QString(64, QLatin1Char('n')) << "10.0.0.9";
         // No device holds a multicast or reserved address; a loopback one is a device's.
-        QTest::newRow("multicast") << "New" << "224.0.0.1" << 5686 << "" << "";
-        QTest::newRow("multicast top") << "New" << "239.255.255.250" << 5686 << "" << "";
-        QTest::newRow("reserved") << "New" << "240.0.0.1" << 5687 << "" << "";
+        QTest::newRow("multicast") << "New" << "224.0.0.1" << 5543 << "" << "";
+        QTest::newRow("multicast top") << "New" << "239.255.255.250" << 5543 << "" << "";
+        QTest::newRow("reserved") << "New" << "240.0.0.1" << 5544 << "" << "";
         QTest::newRow("loopback") << "New" << "127.0.0.5" << 0 << "New" << "127.0.0.5";
         // The device-ID form (no dot) by the rule of the client's names, in the ID's words.
         QTest::newRow("ID with NUL") << "New" << QStringLiteral("kvv01") + QChar(0) + "x"
-                                     << 5688 << "" << "";
-        QTest::newRow("ID with a control") << "New" << QStringLiteral("kvv01\x01x") << 5688
+                                     << 5545 << "" << "";
+        QTest::newRow("ID with a control") << "New" << QStringLiteral("kvv01\x01x") << 5545
                                            << "" << "";
         QTest::newRow("ID with a direction mark") << "New" << QString::fromUtf8("kvv01\u200Fx")
-                                                  << 5689 << "" << "";
-        QTest::newRow("ID of 5000") << "New" << QString(5000, QLatin1Char('k')) << 5691 << ""
+                                                  << 5546 << "" << "";
+        QTest::newRow("ID of 5000") << "New" << QString(5000, QLatin1Char('k')) << 5548 << ""
                                     << "";
         QTest::newRow("ID of 64") << "New" << QString(64, QLatin1Char('k')) << 0 << "New"
                                   << QString(64, QLatin1Char('k'));
@@ -374,7 +374,7 @@ private slots:
             // Refused at its field, in the words of the rule (the limit said).
             const FieldHint *hint = FieldHint::shownIn(&dialog);
             QVERIFY(hint);
-            QCOMPARE(hint->field(), textId == 1777 || textId == 960 || textId >= 5686
+            QCOMPARE(hint->field(), textId == 1777 || textId == 960 || textId >= 5543
                                         ? static_cast<QWidget *>(dialog.addressEdit())
                                         : static_cast<QWidget *>(dialog.nameEdit()));
             if (textId >= 5528 && textId <= 5534)

@@ -243,14 +243,14 @@ private slots:
                                             << "";
         QTest::newRow("registered zeros") << "D" << "010.007.001.001" << p << a << getText(960)
                                           << "";
-        QTest::newRow("address multicast") << "D" << "224.0.0.1" << p << a << getText(5686)
+        QTest::newRow("address multicast") << "D" << "224.0.0.1" << p << a << getText(5543)
                                            << "";
-        QTest::newRow("address reserved") << "D" << "240.0.0.1" << p << a << getText(5687) << "";
+        QTest::newRow("address reserved") << "D" << "240.0.0.1" << p << a << getText(5544) << "";
         QTest::newRow("address loopback") << "L" << "127.0.0.9" << p << a << "" << "127.0.0.9";
         QTest::newRow("ID with a direction mark") << "D" << QString::fromUtf8("kvv01\u200F")
-                                                  << p << a << getText(5689) << "";
+                                                  << p << a << getText(5546) << "";
         QTest::newRow("ID of 5000") << "D" << QString(5000, 'k') << p << a
-                                    << getText(5691).arg(64) << "";
+                                    << getText(5548).arg(64) << "";
     }
 
     void importEntriesFollowTheAddDeviceRules()
@@ -316,7 +316,7 @@ private slots:
             many.append({i, QStringLiteral("D%1").arg(i), getText(960)});
         const QStringList lines = DeviceListJudge::report(many, 40).split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), DeviceListJudge::MaxLines + 2);
-        QCOMPARE(lines.last(), getText(5694).arg(3));
+        QCOMPARE(lines.last(), getText(5551).arg(3));
         QVERIFY(DeviceListJudge::report({}, 40).isEmpty());
     }
 

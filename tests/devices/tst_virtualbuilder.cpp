@@ -392,7 +392,7 @@ private slots:
         page.deviceItems()->applyVirtualDevices(run);
         QCOMPARE(env.devices()->devices().size(), 1);
         QCOMPARE(run.size(), 1);
-        QCOMPARE(env.lastToast(), getText(5695).arg(QStringLiteral("S rc"), getText(586)));
+        QCOMPARE(env.lastToast(), getText(5552).arg(QStringLiteral("S rc"), getText(586)));
         qDeleteAll(run);
     }
 

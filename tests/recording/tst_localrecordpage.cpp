@@ -154,8 +154,8 @@ private slots:
         Widget_RecordSche_time *monday = page.weekRow(1);
         RecScheduleBoard *board = monday->scheduleWidget()->board();
         QVERIFY(monday->isRowDisabled());
-        QCOMPARE(board->waitingWord(), getText(5776));
-        QCOMPARE(monday->toolTip(), getText(5776));
+        QCOMPARE(board->waitingWord(), getText(5539));
+        QCOMPARE(monday->toolTip(), getText(5539));
         const QImage waiting = board->grab().toImage();
         auto *box = page.findChild<QCheckBox *>(QStringLiteral("m_pMonday"));
         QVERIFY(box && box->isVisible());

@@ -229,7 +229,7 @@ private slots:
             return !openFileOf(f.index, folder).isEmpty();
         }, 60000));
         QVERIFY(openFileOf(f.index, data).isEmpty());
-        QCOMPARE(fallbackNotices(env.toasts, {getText(5627).arg(where)}), 1);
+        QCOMPARE(fallbackNotices(env.toasts, {getText(5538).arg(where)}), 1);
     }
 
     // A first start takes only the drives the system mounts by itself: one plugged in before it

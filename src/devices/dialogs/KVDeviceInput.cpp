@@ -45,13 +45,13 @@ int KVDeviceInput::idRefusal(const QString &id)
     // character.", "... half a character.", "The device ID is longer than %1 characters."
     switch (NameRules::refusal(id, DeviceIdLimit)) {
     case NameRules::ControlText:
-        return 5688;
+        return 5545;
     case NameRules::InvisibleText:
-        return 5689;
+        return 5546;
     case NameRules::BrokenText:
-        return 5690;
+        return 5547;
     case NameRules::TooLongText:
-        return 5691;
+        return 5548;
     default:
         return 0;
     }
@@ -90,7 +90,7 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
                 return {AddressField, refusal, {}};
         } else if (const int bad = idRefusal(addr)) {
             // A device ID is kept and sent as typed: the rule of the client's names holds it.
-            return {AddressField, bad, bad == 5691 ? getText(bad).arg(DeviceIdLimit) : QString()};
+            return {AddressField, bad, bad == 5548 ? getText(bad).arg(DeviceIdLimit) : QString()};
         }
         if (registry
             && registry->isNameOrDeviceIdTaken(excludeId, NameRules::stored(name), true))

@@ -11,9 +11,9 @@ constexpr int TextNameTaken = 959;
 constexpr int TextAddressTaken = 960;
 // "%1 of the %2 devices in the list were not added:", "Entry %1 (%2): %3",
 // "... and %1 more."
-constexpr int TextReportHead = 5692;
-constexpr int TextReportLine = 5693;
-constexpr int TextReportMore = 5694;
+constexpr int TextReportHead = 5549;
+constexpr int TextReportLine = 5550;
+constexpr int TextReportMore = 5551;
 
 bool unshown(char32_t c)
 {

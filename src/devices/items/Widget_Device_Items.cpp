@@ -384,7 +384,7 @@ void Widget_Device_Items::applyVirtualDevices(QList<KVDevice *> &devices)
             // Said where the operator made it: the builder has closed on Yes.
             const bool taken = model->isNameOrDeviceIdTaken(d->ID, d->Name, true);
             KVRegistryNotices::showText(
-                getText(5695).arg(d->Name, getText(taken ? 586 : 5696)));
+                getText(5552).arg(d->Name, getText(taken ? 586 : 5553)));
         } else if (Widget_Device_Item *item = itemById(d->ID)) {
             item->updateFromDevice(d);
         }

@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int TextReadingMap = 4951;
-constexpr int TextMapPictureNotShown = 5746;
+constexpr int TextMapPictureNotShown = 5542;
 
 // `name` with " (n)" before its suffix, as freePath numbers a taken name.
 QString numberedName(const QString &name, int n)

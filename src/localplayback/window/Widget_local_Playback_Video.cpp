@@ -38,7 +38,7 @@
 const char *const Widget_local_Playback_Video::DragFormat = "Local-preview-video-drag";
 
 namespace {
-constexpr int TextOpeningFiles = 5777;
+constexpr int TextOpeningFiles = 5540;
 
 QString slowIcon()
 {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 namespace {
-constexpr int TextNotText = 5778;
+constexpr int TextNotText = 5541;
 
 // The bytes a character of decoded GBK stood for: one for ASCII and for each invalid byte,
 // two for the rest.

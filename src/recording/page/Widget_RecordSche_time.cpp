@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int TextTickTheDay = 5776;
+constexpr int TextTickTheDay = 5539;
 } // namespace
 
 Widget_RecordSche_time::Widget_RecordSche_time(QWidget *parent)

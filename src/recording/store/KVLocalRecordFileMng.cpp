@@ -31,8 +31,8 @@ constexpr int kRefusedWaitsText = 4991;
 constexpr int kGrowRefusedText = 4992;
 constexpr int kNotTakenWaitsText = 5517;
 constexpr int kNotTakenGoesOnText = 5518;
-constexpr int kDataFolderTakesText = 5626;
-constexpr int kDriveTakesAgainText = 5627;
+constexpr int kDataFolderTakesText = 5537;
+constexpr int kDriveTakesAgainText = 5538;
 
 QString native(const QString &path)
 {

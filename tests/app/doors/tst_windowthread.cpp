@@ -213,7 +213,7 @@ void logViewerRandomBytes()
                                                       .arg(k)));
     }
     // The bytes that are no text are said by their markers, not left out unsaid.
-    QVERIFY(text.contains(NumberedLanguage::text(5778)));
+    QVERIFY(text.contains(NumberedLanguage::text(5541)));
 }
 
 // The heap's housekeeping as the client starts it: the start-up room goes back, then the freed

@@ -208,7 +208,7 @@ int expectedRefusal(const Marked &m, Kind kind)
     if ((kind == Kind::Host || kind == Kind::HostOrAddress || kind == Kind::Email)
         && ValueRules::refusal(kind, text) == 0 && m.binding.byteLimit >= 0
         && ValueRules::storedText(kind, text).toUtf8().size() > m.binding.byteLimit)
-        return 5697;
+        return 5554;
     if (kind != Kind::Gateway && kind != Kind::DeviceAddress)
         return ValueRules::refusal(kind, text);
     // Its address is the device's own, else the nearest bound before it (not a DNS server

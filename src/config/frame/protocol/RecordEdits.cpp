@@ -26,7 +26,7 @@ bool overlaps(const RecordEdits::Field &a, const RecordEdits::Field &b)
 }
 
 // "The field holds at most %1 characters."
-constexpr int TooLongText = 5697;
+constexpr int TooLongText = 5554;
 
 // The kinds of value a cut would turn into another value: taken whole, refused past the room.
 bool takenWhole(ValueRules::Kind kind)
