@@ -475,7 +475,7 @@ private slots:
         DeviceListRegistration registration(env.devices(), offered);
         QSignalSpy finished(&registration, &DeviceListRegistration::finished);
         registration.start();
-        QVERIFY(finished.count() == 1 || finished.wait());
+        QVERIFY(finished.count() == 1 || finished.wait(kTestWaitMs));
         QCOMPARE(registration.refusedAt(), QList<int>{1});
         QCOMPARE(env.devices()->devices().size(), 3);
     }

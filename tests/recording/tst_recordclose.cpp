@@ -206,7 +206,7 @@ private slots:
     {
         RegistryTestEnv env;
         RecorderFixture f;
-        QTRY_COMPARE_WITH_TIMEOUT(f.shop->status(), int(KVDevice::LoggedIn), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.shop->status(), int(KVDevice::LoggedIn), kTestWaitMs);
         QThread passes;
         QThread *window = QThread::currentThread();
         f.recorder->moveToThread(&passes);
@@ -214,7 +214,7 @@ private slots:
         f.fleet->holdOperation(QStringLiteral("StartPreview"));
         QMetaObject::invokeMethod(f.recorder, [&f] { f.recorder->tick(); },
                                   Qt::QueuedConnection);
-        QTRY_COMPARE_WITH_TIMEOUT(f.fleet->heldCalls(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.fleet->heldCalls(), 1, kTestWaitMs);
 
         // A close that waited for the call would wait for ever: the call goes on by itself
         // after a minute, and the close is then seen to have come back only after it.
@@ -240,7 +240,7 @@ private slots:
             return any;
         };
         QTRY_VERIFY_WITH_TIMEOUT(f.calls(QStringLiteral("StopPreview")) == 1 && !streaming(),
-                                 30000);
+                                 kTestWaitMs);
         QCOMPARE(f.calls(QStringLiteral("StartPreview")), 1);
         QCOMPARE(f.calls(QStringLiteral("StartlocalrecordEx")), 0);
         QMetaObject::invokeMethod(f.recorder, [&f, window] { f.recorder->moveToThread(window); },

@@ -12,7 +12,8 @@
 
 // A database start-up cannot use ends the client with -1, and a desktop user learns why from a
 // window, not from an error output no one sees. VEXA_UNREADABLE names what stands in the
-// database's place (folder, dangling-link, no-permission), one case a process.
+// database's place (folder, no-permission), one case a process. A link there is no database
+// start-up refuses: it is set aside and a new database made (tst_startupdb).
 class TstAppUnreadableDb : public QObject
 {
     Q_OBJECT
@@ -31,8 +32,6 @@ void TstAppUnreadableDb::refusalIsShownInAWindow()
     const QByteArray kind = qgetenv("VEXA_UNREADABLE");
     if (kind == "folder") {
         QVERIFY(QDir().mkpath(dbPath));
-    } else if (kind == "dangling-link") {
-        QVERIFY(QFile::link(settings + QStringLiteral("/gone.db"), dbPath));
     } else {
         QCOMPARE(kind, QByteArray("no-permission"));
         QVERIFY(copyTemplate(prog + QStringLiteral("/default.db"), dbPath));
@@ -71,8 +70,6 @@ void TstAppUnreadableDb::refusalIsShownInAWindow()
     // Nothing was created or replaced in the database's place.
     if (kind == "folder")
         QVERIFY(QFileInfo(dbPath).isDir());
-    else if (kind == "dangling-link")
-        QVERIFY(QFileInfo(dbPath).isSymLink() && !QFileInfo::exists(settings + "/gone.db"));
     else
         QCOMPARE(int(QFileInfo(dbPath).permissions() & 0x7077), 0); // the "user" bits are root's
 }
