@@ -424,6 +424,18 @@ inline QString textOf(const QString &root, const QString &file)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// The allowances no call used, as "file: call": one whose call is gone is taken off, or it would
+// let the next such call in.
+inline QStringList staleAllowances(const QList<Allowance> &allowances, const QSet<int> &used)
+{
+    QStringList stale;
+    for (int a = 0; a < allowances.size(); ++a)
+        if (!used.contains(a))
+            stale << QStringLiteral("%1: %2").arg(QLatin1String(allowances.at(a).file),
+                                                  QLatin1String(allowances.at(a).call));
+    return stale;
+}
+
 // The self-test of a scan: each form planted, in a scratch copy of the text, at the end of
 // every file an allowance names and of one file on no list; a form is caught when the scan
 // finds a call it does not allow in the planted lines. The forms missed, as "file: form";

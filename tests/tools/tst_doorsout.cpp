@@ -200,12 +200,7 @@ void TstDoorsOut::everyWriterGoesThroughTheDoor()
     for (const QString &entry : std::as_const(outside))
         qWarning("%s", qPrintable(entry));
     QVERIFY2(outside.isEmpty(), qPrintable(QString::number(outside.size()) + " outside the door"));
-    // An allowance whose call is gone is taken off: it would let the next such call in.
-    QStringList stale;
-    for (int a = 0; a < allowed.size(); ++a)
-        if (!used.contains(a))
-            stale << QStringLiteral("%1: %2").arg(QLatin1String(allowed.at(a).file),
-                                                  QLatin1String(allowed.at(a).call));
+    const QStringList stale = SourceScan::staleAllowances(allowed, used);
     for (const QString &entry : std::as_const(stale))
         qWarning("no longer called: %s", qPrintable(entry));
     QVERIFY2(stale.isEmpty(), qPrintable(QString::number(stale.size()) + " allowances stale"));

@@ -183,6 +183,15 @@ Fate fateOf(const KVLocalRecordFileInfo *record, FolderListings &present, LaterF
 constexpr int kIndexNotReadText = 4649;
 constexpr int kIndexRowsRefusedText = 4650;
 constexpr int kIndexReadAgainText = 5014;
+// A new row names the drive it was recorded on, read before the index's lock is taken: the
+// read goes to the drive.
+void markDrive(KVLocalRecordFileInfo *record)
+{
+    if (record->driveMark.isEmpty())
+        record->driveMark = KVSaveDriveIdentity::readMark(
+            saveFolderOf(QDir::fromNativeSeparators(record->filePath)));
+}
+
 } // namespace
 
 KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
@@ -349,9 +358,7 @@ bool KVLocalRecordFileInfosMng::add(KVLocalRecordFileInfo *record)
 {
     if (!record)
         return false;
-    if (record->driveMark.isEmpty())
-        record->driveMark = KVSaveDriveIdentity::readMark(
-            saveFolderOf(QDir::fromNativeSeparators(record->filePath)));
+    markDrive(record);
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         m_records.append(record);
@@ -365,9 +372,7 @@ bool KVLocalRecordFileInfosMng::addUnlisted(KVLocalRecordFileInfo *record)
 {
     if (!record)
         return false;
-    if (record->driveMark.isEmpty())
-        record->driveMark = KVSaveDriveIdentity::readMark(
-            saveFolderOf(QDir::fromNativeSeparators(record->filePath)));
+    markDrive(record);
     {
         QMutexLocker lock(&KVRecordStoreLock::mutex());
         if (m_closed || m_pathCounts.contains(pathKey(record->filePath)))
