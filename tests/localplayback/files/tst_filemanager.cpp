@@ -499,8 +499,11 @@ void TestFileManager::copyDialogProgressAndCancel()
 void TestFileManager::copyStopsWithinABlock_data()
 {
     QTest::addColumn<bool>("byCancel");
-    QTest::newRow("cancel") << true;
-    QTest::newRow("dialog destroyed") << false;
+    QTest::addColumn<bool>("replacing"); // over a target the operator agreed to replace
+    QTest::newRow("cancel") << true << false;
+    QTest::newRow("cancel, replacing") << true << true;
+    QTest::newRow("dialog destroyed") << false << false;
+    QTest::newRow("dialog destroyed, replacing") << false << true;
 }
 
 // The source is a pipe this test feeds, so the copy is in flight, and its length is known, by
@@ -511,6 +514,7 @@ void TestFileManager::copyStopsWithinABlock_data()
 void TestFileManager::copyStopsWithinABlock()
 {
     QFETCH(bool, byCancel);
+    QFETCH(bool, replacing);
     constexpr qint64 kBlock = 1 << 20;
     constexpr qint64 kFedAfterStop = 64 * kBlock;
     std::signal(SIGPIPE, SIG_IGN);
@@ -521,8 +525,14 @@ void TestFileManager::copyStopsWithinABlock()
     QFile::remove(source);
     QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
     const QString target = QDir(folder).filePath(QStringLiteral("copy.mp4"));
+    const QByteArray kept("the operator's earlier copy");
+    if (replacing) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(kept) == kept.size());
+    }
 
     auto *dialog = new ProgressDialog({source}, target);
+    dialog->setReplaceConfirmed(replacing);
     const std::shared_ptr<const std::atomic_bool> stop = dialog->stopRequest();
     std::atomic_bool fed{false};
     std::atomic<qint64> afterStop{0};
@@ -564,9 +574,17 @@ void TestFileManager::copyStopsWithinABlock()
     QVERIFY2(afterStop.load() < 2 * kBlock,
              qPrintable(QStringLiteral("%1 blocks taken after the stop")
                             .arg(afterStop.load() / kBlock)));
-    QVERIFY(!QFileInfo::exists(target));
-    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList());
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
+                                              | QDir::NoDotAndDotDot);
+    if (replacing) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), kept);
+        left.removeOne(QStringLiteral("copy.mp4"));
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    QCOMPARE(left, QStringList());
     QFile::remove(source);
 }
 
