@@ -183,7 +183,8 @@ bool WholeFileWriter::writeFile(const QString &path, const QByteArray &bytes, QS
 
 namespace {
 
-bool copyThrough(WholeFileWriter &target, const QString &from, QString *error, int *refusal)
+bool copyThrough(WholeFileWriter &target, const QString &from, QString *error, int *refusal,
+                 const std::atomic_bool *stop = nullptr)
 {
     if (refusal)
         *refusal = 0;
@@ -202,6 +203,12 @@ bool copyThrough(WholeFileWriter &target, const QString &from, QString *error, i
     }
     QByteArray block(1 << 20, Qt::Uninitialized);
     for (;;) {
+        // A file of any size ends within one block of the request, so a thread that waits for
+        // the copy waits that long and no longer.
+        if (stop && stop->load()) {
+            target.cancel(QStringLiteral("the copy was stopped"));
+            break;
+        }
         const qint64 n = source.read(block.data(), block.size());
         if (n < 0) {
             target.cancel(QStringLiteral("the source cannot be read: ") + source.errorString());
@@ -230,11 +237,12 @@ bool WholeFileWriter::copyToFreeName(const QString &from, const QString &to, QSt
 }
 
 bool WholeFileWriter::copyFile(const QString &from, const QString &to, QString *error,
-                               QFileDevice::Permissions permissions)
+                               QFileDevice::Permissions permissions,
+                               const std::atomic_bool *stop)
 {
     // Owner-only unless the caller says otherwise; the owner may always replace it later.
     WholeFileWriter target(to, permissions | kOwnerOnly);
-    return copyThrough(target, from, error, nullptr);
+    return copyThrough(target, from, error, nullptr, stop);
 }
 
 bool WholeFileWriter::writeImage(const QString &path, const QImage &image, const char *format,

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 class QImage;
 
 // Writes a file whole or not at all. The bytes go to an unfinished copy in the target's folder,
@@ -56,8 +58,11 @@ public:
     // from read-only media could otherwise never be replaced).
     static bool writeFile(const QString &path, const QByteArray &bytes, QString *error,
                           QFileDevice::Permissions permissions = {});
+    // `stop`, when given, is asked before each block (set from any thread): a stopped copy is
+    // dropped whole, the target untouched, and the reason says it was stopped.
     static bool copyFile(const QString &from, const QString &to, QString *error,
-                         QFileDevice::Permissions permissions = {});
+                         QFileDevice::Permissions permissions = {},
+                         const std::atomic_bool *stop = nullptr);
     // A copy that takes only a free name (setReplaces(false)); *refusal as refusal() says.
     static bool copyToFreeName(const QString &from, const QString &to, QString *error,
                                int *refusal = nullptr);

@@ -110,7 +110,7 @@ inline QList<SourceScan::Allowance> readerAllowances()
          "the writer's own copy of a file its callers name"},
         {"src/common/WholeFileWriter.cpp",
          "WholeFileWriter::copyFile(const QString &from, const QString &to, QString *error,"
-         " QFileDevice::Permissions permissions)",
+         " QFileDevice::Permissions permissions, const std::atomic_bool *stop)",
          "the writer's own copy of a file its callers name"},
         {"src/common/WholeFileWriter.h",
          "bool copyFile(const QString &from, const QString &to, QString *error,"
@@ -210,15 +210,18 @@ inline QList<SourceScan::Allowance> readerAllowances()
         {"src/frame/Widget_Popup.cpp", "QUrl::fromLocalFile(path)",
          "names the client's own snapshot to the desktop, which shows it; unread here"},
         {"src/localplayback/files/FileCopyWorker.cpp",
-         "FileCopyWorker::copyFile(const QString &from, const QString &to, bool replace)",
+         "FileCopyWorker::copyFile(const QString &from, const QString &to, bool replace,"
+         " const std::atomic_bool *stop)",
          "copies the client's own record files out to a folder the operator names"},
         {"src/localplayback/files/FileCopyWorker.cpp",
-         "WholeFileWriter::copyFile(from, to, &error)",
+         "WholeFileWriter::copyFile(from, to, &error,",
          "copies the client's own record files out to a folder the operator names"},
-        {"src/localplayback/files/FileCopyWorker.cpp", "copyFile(from, to, replace)",
+        {"src/localplayback/files/FileCopyWorker.cpp",
+         "copyFile(from, to, replace, m_stop.get())",
          "copies the client's own record files out to a folder the operator names"},
         {"src/localplayback/files/FileCopyWorker.h",
-         "bool copyFile(const QString &from, const QString &to, bool replace)",
+         "bool copyFile(const QString &from, const QString &to, bool replace,"
+         " const std::atomic_bool *stop = nullptr)",
          "declares the copy of the client's own record files"},
         {"src/mainwindow/Window_Main.cpp", "QUrl::fromLocalFile(path)",
          "the program folder's manual, handed to the desktop"},

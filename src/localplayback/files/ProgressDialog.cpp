@@ -43,6 +43,7 @@ ProgressDialog::ProgressDialog(const QStringList &files, const QString &destinat
 
     m_pThread = new QThread(this);
     m_pWorker = new FileCopyWorker;
+    m_stop = m_pWorker->stopFlag();
     connect(m_pWorker, &FileCopyWorker::copyFinished, this, &ProgressDialog::doCopyFinished);
     connect(this, &ProgressDialog::addCopyFile, m_pWorker, &FileCopyWorker::doCopy,
             Qt::QueuedConnection);
@@ -55,6 +56,9 @@ ProgressDialog::ProgressDialog(const QStringList &files, const QString &destinat
 
 ProgressDialog::~ProgressDialog()
 {
+    // Asked before the wait, so the window's thread waits one block of the copy in flight, not
+    // the rest of a file of any size.
+    *m_stop = true;
     // The thread may still be finishing (isRunning() is already false while it deletes the
     // worker): wait for it whole, so the worker is deleted once, by it or, never started, here.
     m_pThread->quit();
@@ -95,9 +99,9 @@ void ProgressDialog::copyNextFile()
     emit addCopyFile(source, targetOf(m_index), false);
 }
 
-void ProgressDialog::doCopyFinished(bool copied)
+void ProgressDialog::doCopyFinished(bool copied, bool stopped)
 {
-    if (!copied)
+    if (!copied && !stopped)
         m_failed << m_files.at(m_index);
     ++m_index;
     if (!m_cancel && m_index < m_files.size()) {
@@ -113,6 +117,7 @@ void ProgressDialog::doCancelButtonClicked()
     m_cancel = true;
     m_pMessage->setText(getText(430));
     m_pCancel->setEnabled(false);
+    *m_stop = true;
 }
 
 void ProgressDialog::closeDialog()

@@ -6,13 +6,17 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QThread;
 
 // Copies media files to the operator's destination one after the other on a thread of its own,
-// showing which file is copied and how many are done. Cancel acts after the copy in flight.
+// showing which file is copied and how many are done. Cancel, closing and the exit stop the copy
+// in flight within one block: its target is left as it was and nothing more is copied.
 // Copies that fail are counted and told once, when the dialog closes.
 class ProgressDialog : public Widget_DialogBase
 {
@@ -31,6 +35,8 @@ public:
     QLabel *messageLabel() const { return m_pMessage; }
     QPushButton *cancelButton() const { return m_pCancel; }
     QStringList failedFiles() const { return m_failed; }
+    // Set by Cancel and by the destructor, before either waits; it outlives the dialog.
+    std::shared_ptr<const std::atomic_bool> stopRequest() const { return m_stop; }
 
     // Builds the dialog, frames it as the save-as copy does and runs it until it closes.
     static QStringList copyWithProgress(const QStringList &files, const QString &destination,
@@ -40,7 +46,7 @@ signals:
     void addCopyFile(const QString &from, const QString &to, bool replace);
 
 private slots:
-    void doCopyFinished(bool copied);
+    void doCopyFinished(bool copied, bool stopped);
     void doCancelButtonClicked();
     void closeDialog();
 
@@ -50,6 +56,7 @@ private:
 
     QThread *m_pThread = nullptr;
     QPointer<FileCopyWorker> m_pWorker;
+    std::shared_ptr<std::atomic_bool> m_stop;
     QProgressBar *m_pProgress = nullptr;
     QPushButton *m_pCancel = nullptr;
     QLabel *m_pMessage = nullptr;

@@ -45,7 +45,14 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +134,8 @@ private slots:
     void pageBarSpinBoxShowsWhole_data();
     void pageBarSpinBoxShowsWhole();
     void copyDialogProgressAndCancel();
+    void copyStopsWithinABlock_data();
+    void copyStopsWithinABlock();
     void searchByTreeAndUnknownSources();
     void saveAsRules();
     void deleteQuestionAndCompanions();
@@ -449,7 +458,7 @@ void TestFileManager::copyDialogProgressAndCancel()
         QCOMPARE(QDir(target).entryList(QDir::Files).size(), 3);
     }
 
-    // Cancel during the second of five: it completes, nothing more is copied.
+    // Cancel as the second of five is asked for: it is stopped, nothing more is copied.
     QDir(target).removeRecursively();
     QDir().mkpath(target);
     {
@@ -466,7 +475,8 @@ void TestFileManager::copyDialogProgressAndCancel()
         frame.close();
         frame.exec();
         QCOMPARE(requests, 2);
-        QCOMPARE(QDir(target).entryList(QDir::Files).size(), 2);
+        QCOMPARE(QDir(target).entryList(QDir::Files).size(), 1);
+        QVERIFY(dialog->failedFiles().isEmpty());
         QCOMPARE(dialog->messageLabel()->text(), QStringLiteral("#430"));
     }
 
@@ -484,6 +494,98 @@ void TestFileManager::copyDialogProgressAndCancel()
     QCOMPARE(QFileInfo(existing).size(), 3);
     QVERIFY(FileCopyWorker::copyFile(sources.at(1), existing, true));
     QCOMPARE(QFileInfo(existing).size(), QFileInfo(sources.at(1)).size());
+}
+
+void TestFileManager::copyStopsWithinABlock_data()
+{
+    QTest::addColumn<bool>("byCancel");
+    QTest::addColumn<bool>("replacing"); // over a target the operator agreed to replace
+    QTest::newRow("cancel") << true << false;
+    QTest::newRow("cancel, replacing") << true << true;
+    QTest::newRow("dialog destroyed") << false << false;
+    QTest::newRow("dialog destroyed, replacing") << false << true;
+}
+
+// The source is a pipe this test feeds, so the copy is in flight, and its length is known, by
+// state: three blocks are fed before the stop, then the feeding goes on only once the dialog has
+// asked for the stop, up to far more than one block. A copy that looks at the stop only between
+// files takes it all and puts the target in place; one that looks between blocks takes at most
+// the block in flight and the pipe's buffer, and leaves nothing.
+void TestFileManager::copyStopsWithinABlock()
+{
+    QFETCH(bool, byCancel);
+    QFETCH(bool, replacing);
+    constexpr qint64 kBlock = 1 << 20;
+    constexpr qint64 kFedAfterStop = 64 * kBlock;
+    std::signal(SIGPIPE, SIG_IGN);
+    const QString folder = m_media.filePath(QStringLiteral("stopped"));
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    const QString source = m_media.filePath(QStringLiteral("feed.mp4"));
+    QFile::remove(source);
+    QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    const QString target = QDir(folder).filePath(QStringLiteral("copy.mp4"));
+    const QByteArray kept("the operator's earlier copy");
+    if (replacing) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(kept) == kept.size());
+    }
+
+    auto *dialog = new ProgressDialog({source}, target);
+    dialog->setReplaceConfirmed(replacing);
+    const std::shared_ptr<const std::atomic_bool> stop = dialog->stopRequest();
+    std::atomic_bool fed{false};
+    std::atomic<qint64> afterStop{0};
+    std::thread feeder([&] {
+        const int fd = ::open(QFile::encodeName(source).constData(), O_WRONLY);
+        const QByteArray block(int(kBlock), 'v');
+        auto feed = [&](qint64 bytes, std::atomic<qint64> *count) {
+            for (qint64 done = 0; done < bytes;) {
+                const ssize_t n = ::write(fd, block.constData(),
+                                          size_t(qMin<qint64>(kBlock, bytes - done)));
+                if (n <= 0)
+                    return; // the reader is gone
+                done += n;
+                if (count)
+                    *count += n;
+            }
+        };
+        feed(3 * kBlock, nullptr);
+        fed = true;
+        while (!stop->load())
+            std::this_thread::yield();
+        feed(kFedAfterStop, &afterStop);
+        ::close(fd);
+    });
+    dialog->startCopy();
+    QTRY_VERIFY_WITH_TIMEOUT(fed.load(), 60000);
+    QSignalSpy done(dialog, &Widget_DialogBase::doneRequest);
+    if (byCancel) {
+        dialog->cancelButton()->click();
+        QVERIFY(done.wait(60000));
+        QVERIFY2(dialog->failedFiles().isEmpty(), "a stopped copy is no failure to tell");
+        delete dialog;
+    } else {
+        delete dialog; // as the exit destroys it while it copies
+    }
+    feeder.join();
+    qInfo() << "bytes fed after the stop:" << afterStop.load();
+    // The block in flight and what the pipe holds besides, never a second block.
+    QVERIFY2(afterStop.load() < 2 * kBlock,
+             qPrintable(QStringLiteral("%1 blocks taken after the stop")
+                            .arg(afterStop.load() / kBlock)));
+    QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden
+                                              | QDir::NoDotAndDotDot);
+    if (replacing) {
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), kept);
+        left.removeOne(QStringLiteral("copy.mp4"));
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    QCOMPARE(left, QStringList());
+    QFile::remove(source);
 }
 
 void TestFileManager::searchByTreeAndUnknownSources()
