@@ -62,17 +62,20 @@ constexpr int TextSearching = 883;
 
 // The times of the channels' files whose rows lack them, read before their days or day lists
 // are built: off the window's thread, under a progress window with Cancel (the files not read
-// by then are left out of the days and lists).
-void readMissingTimes(const QList<KVGroupChannel *> &channels, QWidget *parent)
+// by then are left out of the days and lists). False when the page was closed meanwhile: the
+// caller returns without touching it.
+[[nodiscard]] bool readMissingTimes(const QList<KVGroupChannel *> &channels, QWidget *parent)
 {
     KVLocalPlaybackStore *s = store();
     const QStringList paths = s ? s->filesWithoutTimes(channels) : QStringList();
     if (paths.isEmpty())
-        return;
+        return true;
     RecordTimesLook look(paths);
-    FileReadProgress::run(look, getText(TextSearching), parent);
+    const bool alive = FileReadProgress::run(look, getText(TextSearching), parent);
+    // What was read stays known to the store, for the page opened next.
     for (const auto &[path, span] : look.spans())
         s->setFileTimes(path, span.firstUs, span.lastUs);
+    return alive;
 }
 } // namespace
 
@@ -378,7 +381,8 @@ void widget_local_playback::searchRecFilesByMonth()
     const QList<KVGroupChannel *> channels = s->checkedChannels();
     if (channels.isEmpty() || channels.size() > kWindowCount)
         return;
-    readMissingTimes(channels, this);
+    if (!readMissingTimes(channels, this))
+        return;
     for (KVGroupChannel *channel : channels) {
         for (const QDate &day : s->recordDaysOfChannel(channel))
             m_calendar->markDate(day);
@@ -441,7 +445,8 @@ void widget_local_playback::searchRecFilesByDay()
     const QDate day = m_calendar->firstSelectedDate();
     if (!day.isValid())
         return;
-    readMissingTimes(channels, this);
+    if (!readMissingTimes(channels, this))
+        return;
     s->buildAllDayFileLists(day);
     m_timeCtrl->fitRulerToRecords();
     const KVCurUserRight *r = rights();
@@ -506,8 +511,12 @@ void widget_local_playback::searchResponse(KVGroupChannel *channel, QWidget *pWi
     const QDate day = m_calendar->firstSelectedDate();
     if (!day.isValid())
         return;
+    // The tick reads the month's days of the checked channels (searchRecFilesByMonth): a wait,
+    // like the read of the times, in which the page may be closed.
+    const QPointer<widget_local_playback> self(this);
     s->addCheckedChannel(channel);
-    readMissingTimes({channel}, this);
+    if (!self || !readMissingTimes({channel}, this))
+        return;
     s->buildDayFileList(channel, day, p);
     // The window may still be bound to the list of an earlier search.
     const int slot = s->fileSlotOfChannel(channel);
@@ -521,9 +530,13 @@ void widget_local_playback::searchResponse(KVGroupChannel *channel, QWidget *pWi
     m_timeCtrl->loadRecordTimes(p);
     m_timeCtrl->fitRulerToRecords();
     if (m_syncBox->isChecked()) {
+        const QPointer<widget_local_playback> self(this);
         play();
+        if (!self)
+            return;
     } else {
-        w->play();
+        if (!w->play(0))
+            return;
         if (KVConfig::instance()->m_autoOpenSound.boolValue())
             w->openSound();
     }
@@ -543,7 +556,8 @@ void widget_local_playback::openChannel(KVGroupChannel *channel)
     }
     // A day change clears the windows, so it is made only while the calendar may be used:
     // nothing plays then.
-    readMissingTimes({channel}, this);
+    if (!readMissingTimes({channel}, this))
+        return;
     const QList<QDate> days = s->recordDaysOfChannel(channel);
     if (m_calendar->isEnabled() && !days.isEmpty()
         && !days.contains(m_calendar->firstSelectedDate()))

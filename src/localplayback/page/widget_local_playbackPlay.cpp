@@ -121,7 +121,8 @@ void widget_local_playback::play()
                 continue;
             }
             const bool idle = w->playId() == 0;
-            w->play();
+            if (!w->play(0))
+                return;
             started = started || (idle && w->playId() != 0);
         }
         m_synchronousActive = false;
@@ -140,7 +141,8 @@ void widget_local_playback::startNextWaitingWindow()
         Widget_local_Playback_Video *w = m_waitingPlays.takeFirst();
         if (!w || !w->channel() || w->playId() != 0)
             continue;
-        w->play();
+        if (!w->play(0))
+            return;
         break;
     }
     if (!m_waitingPlays.isEmpty()) {
@@ -158,8 +160,8 @@ void widget_local_playback::startWaitingWindows()
     const QList<QPointer<Widget_local_Playback_Video>> waiting = m_waitingPlays;
     m_waitingPlays.clear();
     for (Widget_local_Playback_Video *w : waiting) {
-        if (w && w->channel() && w->playId() == 0)
-            w->play();
+        if (w && w->channel() && w->playId() == 0 && !w->play(0))
+            return;
     }
     if (multiSoundOnStart())
         openAllChannelsSound();
@@ -186,8 +188,10 @@ void widget_local_playback::startGroup()
     if (!m_group)
         return;
     const quint32 groupPlayId = kvAdapterObjectId(m_group);
-    for (Widget_local_Playback_Video *w : std::as_const(m_windows))
-        w->play(groupPlayId);
+    for (Widget_local_Playback_Video *w : std::as_const(m_windows)) {
+        if (!w->play(groupPlayId))
+            return;
+    }
     QKVAdapterStartSysRecordPlay(m_groupId, m_group, 1);
     m_pointerTimer.start();
     m_timeCtrl->setPlayPointer(0, true, true);

@@ -185,23 +185,23 @@ void Widget_local_Playback_Video::play()
     play(0);
 }
 
-void Widget_local_Playback_Video::play(quint32 sysPlayID)
+bool Widget_local_Playback_Video::play(quint32 sysPlayID)
 {
     KVLocalPlaybackStore *store = KVLocalPlaybackStore::current();
     if (!m_channel || !store)
-        return;
+        return true;
     if (m_playHandle) {
         m_mode = LocalPlayModes::Normal;
         QKVAdapterSetPlayMode(m_playHandle, m_playId, LocalPlayModes::Normal,
                               LocalPlayModes::Source, nullptr, 0);
         updateControls(false);
-        return;
+        return true;
     }
     int count = 0;
     // The entries live only for the call: the adapter copies them.
     const QByteArray entries = store->buildFileListRecords(m_fileSlot, &count);
     if (entries.isEmpty() || count == 0)
-        return;
+        return true;
     PlayWindowRecord window;
     window.surface = m_surface;
     window.groupId = sysPlayID;
@@ -214,18 +214,17 @@ void Widget_local_Playback_Video::play(quint32 sysPlayID)
     list.count = quint32(count);
     // The engine opens the files on a thread of its own, under a progress window with Cancel
     // that shows only once the open takes a while; the window goes on turning meanwhile.
-    QPointer<Widget_local_Playback_Video> self(this);
     LocalFileListOpen open(entries, count);
-    FileReadProgress::run(open, getText(TextOpeningFiles), this);
+    const bool alive = FileReadProgress::run(open, getText(TextOpeningFiles), this);
     void *opened = open.takeOpened();
     // Closed, or started by another way while the files opened: the open is given back.
-    if (!self || !opened || m_playHandle || !m_channel) {
+    if (!alive || !opened || m_playHandle || !m_channel) {
         QKVAdapterCloseLocalPlayFile(opened);
-        return;
+        return alive;
     }
     void *handle = QKVAdapterStartOpenedLocalFileListPlay(&window, &list, opened);
     if (!handle)
-        return;
+        return true;
     m_playHandle = handle;
     m_mode = LocalPlayModes::Normal;
     updateControls(false);
@@ -247,6 +246,7 @@ void Widget_local_Playback_Video::play(quint32 sysPlayID)
     }
     updateControls(m_synchronous);
     emit playStatusChanged(true);
+    return true;
 }
 
 void Widget_local_Playback_Video::endClip()

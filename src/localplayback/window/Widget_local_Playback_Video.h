@@ -97,7 +97,10 @@ signals:
     void updateTimeposForPlay(QTime time);
 
 public slots:
-    void play(quint32 sysPlayID);
+    // The files open under a wait that serves the window's events: false when the window was
+    // deleted meanwhile (its page closed), and the caller returns without touching it or its
+    // page.
+    bool play(quint32 sysPlayID);
     void play();
     void pause();
     void stop();

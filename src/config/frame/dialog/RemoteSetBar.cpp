@@ -37,14 +37,18 @@ RemoteSetBar::RemoteSetBar(bool stellwick, QWidget *parent)
     : QWidget(parent)
 {
     const QSize wide = stellwick ? QSize(90, 23) : QSize(120, 23);
-    // The status line takes the bar's width left of its buttons and two lines of its font: a
-    // refusal names its field and the range, longer than the room beside the buttons.
+    // The status line takes the bar's width left of its buttons and at least two lines of its
+    // font: a refusal names its field and the range, longer than the room beside the buttons.
+    // A longer text (a failed Save names the device and why) takes the lines it needs: the
+    // bar grows up into the page above, and no line is cut at its top or bottom.
     m_status = new QLabel;
     m_status->setObjectName(QStringLiteral("statusLine"));
     m_status->setWordWrap(true);
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    m_status->setFixedHeight(qMax(23, 2 * m_status->fontMetrics().lineSpacing() + 2));
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    m_status->setSizePolicy(policy);
+    m_status->setMinimumHeight(qMax(23, 2 * m_status->fontMetrics().lineSpacing() + 2));
     m_refresh = barButton(612, wide);
     m_default = barButton(871, QSize(90, 23));
     // Enter in a page's field never loads the device's defaults over what was typed.

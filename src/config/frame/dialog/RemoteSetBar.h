@@ -6,8 +6,8 @@ class QLabel;
 class QPushButton;
 
 // The remote configuration's bottom bar: the status line, which takes the width left of the
-// buttons and two lines of its font, and Default, Refresh, Save all and Save, each in a box of
-// its own size that the shown page's bar shows or hides.
+// buttons and two lines of its font or the lines its text needs, and Default, Refresh, Save all
+// and Save, each in a box of its own size that the shown page's bar shows or hides.
 class RemoteSetBar : public QWidget
 {
     Q_OBJECT

@@ -245,7 +245,14 @@ bool RemoteSetWidget::needsFirstQuery(int index) const
 
 void RemoteSetWidget::setStatus(const QString &text)
 {
+    m_failedSave.clear();
     m_pStatus->setText(text);
+}
+
+void RemoteSetWidget::showFailedSave(const QString &text)
+{
+    setStatus(text);
+    m_failedSave = text;
 }
 
 void RemoteSetWidget::enableSaving(bool on)
@@ -722,7 +729,7 @@ void RemoteSetWidget::paramSetSlot()
         // device did not take says why it did not (the session's end shown a moment before
         // stays in the words).
         if (!m_pageSpoke)
-            setStatus(RemoteConfig::failedWrites() != failedBefore
+            showFailedSave(RemoteConfig::failedWrites() != failedBefore
                           ? FrameTexts::saveFailed(RemoteConfig::lastFailedWrite(),
                                                    m_sessionLostReason)
                           : FrameTexts::saveFailed());
@@ -793,7 +800,7 @@ void RemoteSetWidget::saveAllTimeGet()
         setStatus(FrameTexts::saveAllDone(true));
         enableSaving(false);
     } else {
-        setStatus(FrameTexts::saveAllDone(false));
+        showFailedSave(FrameTexts::saveAllDone(false));
         m_pBtnSave->setEnabled(savable(shownIndex()));
         m_pBtnSaveAll->setEnabled(true);
     }
@@ -814,5 +821,10 @@ void RemoteSetWidget::deviceConnectStatus(bool connected)
     const int index = shownIndex();
     if (ParamDlg *p = page(index))
         p->setEnabled(true);
+    // The return is no action of the operator's: a failed Save's reason stays unless the
+    // page's read on the new connection failed too (Save is off until it succeeds).
+    const QString failedSave = m_failedSave;
     activatePage(index < 0 ? 0 : index);
+    if (!failedSave.isEmpty() && m_statusCode != 1)
+        showFailedSave(failedSave);
 }

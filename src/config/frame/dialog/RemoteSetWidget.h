@@ -144,6 +144,9 @@ private:
     UsersPageHooks *usersPage() const;
     QWidget *testPageOf(RemoteTestHost *host, RemoteTestKind kind, int index) const;
     void setStatus(const QString &text);
+    // Why a Save or Save all did not reach the device: it stands until the operator's next
+    // Save, Refresh or page, also over the read the device's return brings.
+    void showFailedSave(const QString &text);
     // Save follows `on` only while the shown page holds a successful read.
     void enableSaving(bool on);
     // The page has edits and holds a read: Save may send it.
@@ -167,6 +170,8 @@ private:
     bool m_pageSpoke = false;
     // Why the device's session ended, until it is back: a Save missed meanwhile says it.
     QString m_sessionLostReason;
+    // The failed Save's reason while the status line shows it.
+    QString m_failedSave;
     // A Save is under way: a page that saves as an input changes (the image page's modes)
     // starts none of its own while its inputs are put back after a failure.
     bool m_saving = false;
