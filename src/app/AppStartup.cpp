@@ -160,6 +160,7 @@ int AppStartup::endEarly(int exitCode)
 
 bool AppStartup::startUp(int *exitCode)
 {
+    TerminationSignals::catchEarly();
     // Before anything asks for a sound device: a session without a sound server has nothing to
     // report on the error output.
     ToolkitMessages::install();

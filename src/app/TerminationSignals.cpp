@@ -33,18 +33,18 @@ void onSignal(int sig)
 
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject *parent)
-    : QObject(parent)
+void TerminationSignals::catchEarly()
 {
     // A signal an earlier instance served is not this one's.
     s_received = 0;
-    if (s_pair[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_pair) != 0) {
+    if (s_pair[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_pair) != 0) {
+        s_pair[0] = s_pair[1] = -1;
         qCWarning(lcApp) << "termination signals are not watched:" << std::strerror(errno);
         return;
     }
-    m_pNotifier = new QSocketNotifier(s_pair[1], QSocketNotifier::Read, this);
-    connect(m_pNotifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
-
+    char stale[16];
+    while (::recv(s_pair[1], stale, sizeof stale, MSG_DONTWAIT) > 0) {
+    }
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sa.sa_handler = onSignal;
@@ -52,6 +52,19 @@ TerminationSignals::TerminationSignals(QObject *parent)
     sa.sa_flags = SA_RESTART;
     for (int sig : kSignals)
         ::sigaction(sig, &sa, nullptr);
+}
+
+TerminationSignals::TerminationSignals(QObject *parent)
+    : QObject(parent)
+{
+    // Caught since the start of start-up, a signal that came meanwhile stays received and its
+    // byte waits in the pair for the event loop.
+    if (s_pair[0] < 0)
+        catchEarly();
+    if (s_pair[0] < 0)
+        return;
+    m_pNotifier = new QSocketNotifier(s_pair[1], QSocketNotifier::Read, this);
+    connect(m_pNotifier, &QSocketNotifier::activated, this, &TerminationSignals::readSignal);
 }
 
 bool TerminationSignals::received()

@@ -14,6 +14,11 @@ class TerminationSignals : public QObject
 {
     Q_OBJECT
 public:
+    // Catches the signals before there is an event loop to serve them: from the first step of
+    // start-up, so that one sent while the application object is made (its single-instance
+    // socket already answers) is not the default action that cuts the process off. The
+    // instance made later serves what came meanwhile.
+    static void catchEarly();
     explicit TerminationSignals(QObject *parent = nullptr);
     // Restores the default actions.
     ~TerminationSignals() override;

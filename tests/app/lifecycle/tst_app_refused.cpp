@@ -10,6 +10,7 @@
 
 #include "WholeRunFixture.h"
 
+#include <QLoggingCategory>
 #include <QTimer>
 
 #include <csignal>
@@ -22,10 +23,24 @@ int count(const QString &dbPath, const QString &sql)
 }
 
 // One program, one case a run: VEXA_REFUSAL names it (login, registration, corrupt-database,
-// signal), since start-up runs once a process.
+// signal, signal-at-start), since start-up runs once a process.
 bool WITH_SUPER_USER = false;
 bool CORRUPT_DATABASE = false;
 bool BY_SIGNAL = false;
+bool SIGNAL_AT_START = false;
+
+// What "kill <pid>" does the moment the single-instance socket answers, while the application
+// object is still being made: before there is an event loop to serve the signal.
+QtMessageHandler g_previousHandler = nullptr;
+void signalWhenListening(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    static bool sent = false;
+    if (!sent && text.contains(QLatin1String("single instance: listening"))) {
+        sent = true;
+        std::raise(SIGTERM);
+    }
+    g_previousHandler(type, context, text);
+}
 } // namespace
 
 // The operator says no at the first dialog of start-up: the client ends with 0 before any main
@@ -77,9 +92,21 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
         }
         return dialog.exec();
     });
+    if (SIGNAL_AT_START) {
+        QLoggingCategory::setFilterRules(QStringLiteral("vexa.app.debug=true"));
+        g_previousHandler = qInstallMessageHandler(&signalWhenListening);
+    }
     int code = 99;
     QVERIFY(!startup.startUp(&code));
     QCOMPARE(code, 0);
+    if (SIGNAL_AT_START) {
+        // The first dialog is refused unseen, and the start ends as for a signal at it.
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(startup.endEarly(code), 0);
+        QVERIFY(!Window_Main::instance());
+        QCOMPARE(count(dbPath, QStringLiteral("SELECT COUNT(*) FROM TUser")), 1);
+        return;
+    }
     QCOMPARE(shown, WITH_SUPER_USER ? QStringLiteral("login") : QStringLiteral("registration"));
     QCOMPARE(startup.terminationRequested(), bool(BY_SIGNAL));
     if (CORRUPT_DATABASE) {
@@ -107,12 +134,13 @@ void TstAppRefused::refusalEndsCleanlyWithZero()
 int main(int argc, char **argv)
 {
     const QByteArray refusal = qgetenv("VEXA_REFUSAL");
-    WITH_SUPER_USER = refusal == "login" || refusal == "signal";
+    SIGNAL_AT_START = refusal == "signal-at-start";
+    WITH_SUPER_USER = refusal == "login" || refusal == "signal" || SIGNAL_AT_START;
     CORRUPT_DATABASE = refusal == "corrupt-database";
     BY_SIGNAL = refusal == "signal";
     if (!WITH_SUPER_USER && !CORRUPT_DATABASE && refusal != "registration") {
-        std::fprintf(stderr, "VEXA_REFUSAL must name login, registration, corrupt-database "
-                             "or signal\n");
+        std::fprintf(stderr, "VEXA_REFUSAL must name login, registration, corrupt-database, "
+                             "signal or signal-at-start\n");
         return 2;
     }
     return wholerun::runInThrowAwayHome<TstAppRefused>(argc, argv);
