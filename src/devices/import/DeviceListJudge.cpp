@@ -6,6 +6,8 @@
 #include "LanguageTable.h"
 #include "NameRules.h"
 
+#include <QSet>
+
 namespace {
 constexpr int TextNameTaken = 959;
 constexpr int TextAddressTaken = 960;
@@ -27,6 +29,8 @@ QList<KVDevice *> DeviceListJudge::judge(const QList<KVDeviceListFile::Entry> &e
                                          QList<Refused> *refused, QList<int> *entryOf)
 {
     QList<KVDevice *> taken;
+    QSet<QString> takenNames;
+    QSet<QString> takenPlaces;
     for (int i = 0; i < entries.size(); ++i) {
         const KVDeviceListFile::Entry &e = entries.at(i);
         KVDeviceInput input;
@@ -39,17 +43,17 @@ QList<KVDevice *> DeviceListJudge::judge(const QList<KVDeviceListFile::Entry> &e
         bool refusedHere = failure.failed();
         QString reason = refusedHere ? failure.message() : QString();
         // Two entries of one list are two devices of the registry: the second of one name,
-        // or of one address and port, is refused as the registry would refuse it.
-        for (const KVDevice *before : std::as_const(taken)) {
-            if (refusedHere)
-                break;
-            if (NameRules::sameName(before->Name, input.name)) {
-                refusedHere = true;
-                reason = getText(TextNameTaken);
-            } else if (before->Address == input.address() && before->Port == input.port()) {
-                refusedHere = true;
-                reason = getText(TextAddressTaken);
-            }
+        // or of one address and port, is refused as the registry would refuse it. Looked up,
+        // not compared with each entry taken: a list of thousands is judged on the window's
+        // thread.
+        const QString compared = NameRules::comparedForm(input.name);
+        const QString place = input.address() + QLatin1Char(':') + QString::number(input.port());
+        if (!refusedHere && takenNames.contains(compared)) {
+            refusedHere = true;
+            reason = getText(TextNameTaken);
+        } else if (!refusedHere && takenPlaces.contains(place)) {
+            refusedHere = true;
+            reason = getText(TextAddressTaken);
         }
         if (refusedHere) {
             if (refused) {
@@ -62,6 +66,8 @@ QList<KVDevice *> DeviceListJudge::judge(const QList<KVDeviceListFile::Entry> &e
         auto *d = new KVDevice;
         input.fill(d);
         taken.append(d);
+        takenNames.insert(NameRules::comparedForm(d->Name));
+        takenPlaces.insert(d->Address + QLatin1Char(':') + QString::number(d->Port));
         if (entryOf)
             entryOf->append(i + 1);
     }
