@@ -56,10 +56,12 @@ const QList<Rule> &rules()
          QRegularExpression(QStringLiteral(
              "\\b(?:QIODevice|QIODeviceBase|QFile|QFileDevice|OpenModeFlag)::Read(?:Only|Write)"
              "\\b|\\b(?:OpenMode|OpenModeFlag|QFlag)\\b|\\bO_RDONLY\\b|\\bO_RDWR\\b|"
-             "\\bfopen(?:64)?\\s*\\(|ifstream|\\bQImageReader\\b|\\bQMovie\\b|"
+             "\\bfopen(?:64)?\\s*\\(|ifstream|\\b(?:basic_)?fstream\\b|\\b(?:basic_)?filebuf\\b|"
+             "\\bQImageReader\\b|\\bQMovie\\b|"
              "\\bsetSource\\s*\\(\\s*(?!std::function)|QUrl::fromLocalFile|"
              "(?:\\.|->)\\s*(?:load|setFileName)\\s*\\((?!\\s*\\))|"
              "(?<!class )\\bQSettings\\b(?!\\s*(?:::|[&*]))|\\baddApplicationFont\\s*\\(|"
+             "\\bregisterResource\\s*\\(|\\bmimeTypeForFile\\s*\\(|\\bsetStandardInputFile\\s*\\(|"
              "\\bQ(?:Image|Pixmap|Bitmap|Icon|SvgRenderer|Picture)\\s*(?:\\w+\\s*)?[({]\\s*"
              "(?![)}]|\":|QStringLiteral\\(\\s*\":|QLatin1String\\(\\s*\":|\\d|const\\b|Qt::|"
              "Q(?:Size|Rect|Pixmap|Image|Icon)\\b|iconPath\\s*\\(|"
@@ -125,6 +127,13 @@ const QStringList &plantedReaders()
         "QFile::copy(a, b);",
         "const QStringList files = QFileDialog::getOpenFileNames(this);",
         "if (event->mimeData()->hasUrls()) take(event->mimeData()->urls());",
+        "std::filebuf buf; buf.open(path, std::ios::in);",
+        "std::fstream io(path, std::ios::in);",
+        "QResource::registerResource(path);",
+        "const QMimeType type = QMimeDatabase().mimeTypeForFile(path);",
+        "process.setStandardInputFile(path);",
+        "QTranslator t; t.load(path);",
+        "std::basic_ifstream<char> in(path);",
     };
     return all;
 }
