@@ -304,6 +304,10 @@ int tidy(int folderFd, QStringList *removed, int *error)
                && (::ftruncate(fd, 0) != 0 || !writeAllAt(fd, kept, 0, &writeError))) {
         if (writeError == 0)
             writeError = errno;
+        // All the lines as they were rather than some: a held copy's line lost would leave
+        // its copy for good once its writer is killed. Those of copies gone are judged again.
+        int again = 0;
+        writeAllAt(fd, text, 0, &again);
         sayRefused(QStringLiteral("could not be written"), writeError);
     }
     ::close(fd);
