@@ -41,6 +41,14 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A line of the journal.
+struct Entry
+{
+    QByteArray name;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 // The journal of the folder, the user's own regular file, never through a link. -1 with errno
 // (0: a file of that name that is not one).
 int openJournal(int folderFd, int flags)
@@ -314,24 +322,6 @@ int tidy(int folderFd, QStringList *removed, int *error)
     if (why == 0)
         why = writeError;
     return count;
-}
-
-QList<Entry> read(int folderFd, int *error)
-{
-    int ignored = 0;
-    int &why = error ? *error : ignored;
-    why = 0;
-    errno = 0;
-    const int fd = openJournal(folderFd, O_RDONLY);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            why = errno;
-        return {};
-    }
-    QByteArray text;
-    const bool whole = readAll(fd, &text, &why);
-    ::close(fd);
-    return whole ? parse(text) : QList<Entry>();
 }
 
 } // namespace KVPartialJournal

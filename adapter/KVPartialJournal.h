@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,13 +17,6 @@
 // for one: only the file the line names by inode goes.
 namespace KVPartialJournal {
 
-struct Entry
-{
-    QByteArray name;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-
 // The journal's name in a folder.
 QByteArray fileName();
 // The copy `name`, open as `copyFd`, is about to be named in the folder (for `target`): held
@@ -39,8 +31,5 @@ bool made(int folderFd, const QByteArray &name, int copyFd, const QString &targe
 int tidy(int folderFd, QStringList *removed = nullptr, int *error = nullptr);
 // Whether the folder holds a journal at all (one look, no read).
 bool present(int folderFd);
-// The lines of the folder's journal (none when there is none, or it is not the user's own
-// regular file). A journal the drive would not give whole sets *error (may be null).
-QList<Entry> read(int folderFd, int *error = nullptr);
 
 } // namespace KVPartialJournal

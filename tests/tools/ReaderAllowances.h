@@ -56,8 +56,6 @@ inline QList<SourceScan::Allowance> readerAllowances()
          "::openat(folderFd, fileName().constData(), flags | O_NOFOLLOW | O_CLOEXEC |"
          " O_NONBLOCK, 0600)",
          "the door's journal of its own unfinished copies, in the folder it opened"},
-        {"adapter/KVPartialJournal.cpp", "openJournal(folderFd, O_RDONLY)",
-         "the door's journal of its own unfinished copies, in the folder it opened"},
         {"adapter/KVPartialJournal.cpp",
          "::openat(folderFd, e.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)",
          "the door's own unfinished copy, opened to prove it is the one its journal names"},
