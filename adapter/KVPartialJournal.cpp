@@ -47,7 +47,21 @@ struct Entry
     QByteArray name;
     dev_t device = 0;
     ino_t inode = 0;
+    QByteArray birth; // empty: the drive keeps no birth of its files
 };
+
+// When the open file was made, as "<seconds>.<nanoseconds>" (empty: the drive does not keep
+// it). Most drives give a removed file's inode number to the next file made: an operator's file
+// put at a leftover's name has the leftover's number, never its birth.
+QByteArray birthOf(int fd)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &st) != 0
+        || !(st.stx_mask & STATX_BTIME))
+        return QByteArray();
+    return QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.'
+           + QByteArray::number(st.stx_btime.tv_nsec);
+}
 
 // The journal of the folder, the user's own regular file, never through a link. -1 with errno
 // (0: a file of that name that is not one).
@@ -125,7 +139,12 @@ QList<Entry> parse(const QByteArray &text, QList<QByteArray> *lines = nullptr)
         bool inoOk = false;
         Entry e;
         e.device = dev_t(line.left(first).toULongLong(&devOk));
-        e.inode = ino_t(line.mid(first + 1, second - first - 1).toULongLong(&inoOk));
+        // "<inode>" or "<inode>/<birth>".
+        const QByteArray file = line.mid(first + 1, second - first - 1);
+        const int slash = int(file.indexOf('/'));
+        e.inode = ino_t(file.left(slash).toULongLong(&inoOk));
+        if (slash >= 0)
+            e.birth = file.mid(slash + 1);
         e.name = line.mid(second + 1);
         if (devOk && inoOk && !e.name.isEmpty() && !e.name.contains('/')) {
             entries.append(e);
@@ -136,11 +155,13 @@ QList<Entry> parse(const QByteArray &text, QList<QByteArray> *lines = nullptr)
     return entries;
 }
 
-QByteArray lineOf(const struct stat &copy, const QByteArray &name)
+QByteArray lineOf(const struct stat &copy, const QByteArray &birth, const QByteArray &name)
 {
-    // "<device> <inode> <name>". A name holds no newline: the door makes no such copy name.
+    // "<device> <inode>[/<birth>] <name>". A name holds no newline: the door makes no such
+    // copy name.
     return QByteArray::number(quint64(copy.st_dev)) + ' '
-           + QByteArray::number(quint64(copy.st_ino)) + ' ' + name + '\n';
+           + QByteArray::number(quint64(copy.st_ino)) + (birth.isEmpty() ? "" : "/") + birth
+           + ' ' + name + '\n';
 }
 
 bool writeAllAt(int fd, const QByteArray &bytes, off_t at, int *error)
@@ -190,7 +211,7 @@ Copy settle(int folderFd, const Entry &e, int *error)
     Copy what = Copy::Unknown;
     if (::fstat(fd, &opened) != 0) {
         *error = errno;
-    } else if (!sameFile(opened, there)) {
+    } else if (!sameFile(opened, there) || (!e.birth.isEmpty() && birthOf(fd) != e.birth)) {
         what = Copy::NotOurs;
     } else if (flockRetried(fd, LOCK_EX | LOCK_NB) != 0) {
         // Held: a writer of this or another process is at it. A drive without locks cannot
@@ -251,7 +272,7 @@ bool made(int folderFd, const QByteArray &name, int copyFd, const QString &targe
         return refused(errno != 0 ? errno : EPERM);
     struct stat journal;
     int error = 0;
-    const QByteArray line = lineOf(copy, name);
+    const QByteArray line = lineOf(copy, birthOf(copyFd), name);
     const bool ok = ::fstat(fd, &journal) == 0 && writeAllAt(fd, line, journal.st_size, &error);
     if (!ok && error == 0)
         error = errno;

@@ -8,13 +8,14 @@
 
 // What the file door left under a name in a folder: each named copy it makes (partialName) is
 // held by an advisory lock (flock) as long as its writer lives and written down, with its
-// inode, in a journal in the same folder before it can be left behind. A kill drops the lock
+// inode and birth, in a journal in the same folder before it can be left behind. A kill drops the lock
 // with the process, so the next write that ends in the folder, or the start-up clean-up, tells
 // a copy left behind (its line names that very file and no one holds it) from one being
 // written, removes the first and keeps the line of the second only. The journal so holds no
 // more lines than copies being written, whatever earlier sessions left, and a file of the
 // operator's that only looks like a copy (".vexa-partial-my notes.txt-Backup01") is never taken
-// for one: only the file the line names by inode goes.
+// for one: only the file the line names by inode goes, and only while it has the birth written
+// down (the drive gives a removed copy's inode number to the next file made there).
 namespace KVPartialJournal {
 
 // The journal's name in a folder.
