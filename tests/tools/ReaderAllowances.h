@@ -7,21 +7,21 @@
 inline QList<SourceScan::Allowance> readerAllowances()
 {
     return {
-        {"adapter/KVFileDoor.cpp", "::open(\"/\", O_PATH | O_DIRECTORY | O_CLOEXEC)",
+        {"adapter/KVFolderWalk.cpp", "::open(\"/\", O_PATH | O_DIRECTORY | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp",
+        {"adapter/KVFolderWalk.cpp",
          "::openat(at, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp",
+        {"adapter/KVFolderWalk.cpp",
          "::openat(at, part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp", "::open(\"/\", O_PATH | O_DIRECTORY | O_CLOEXEC)",
+        {"adapter/KVFolderWalk.cpp", "::open(\"/\", O_PATH | O_DIRECTORY | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp", "::openat(at, \".\", O_RDONLY | O_DIRECTORY | O_CLOEXEC)",
+        {"adapter/KVFolderWalk.cpp", "::openat(at, \".\", O_RDONLY | O_DIRECTORY | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
         {"adapter/KVFileDoor.cpp",
