@@ -77,6 +77,10 @@ const QList<Rule> &rules()
         {"copies a file",
          QRegularExpression(QStringLiteral("QFile::copy\\b|\\.copy\\s*\\(|copyFile\\s*\\(")),
          nullptr},
+        // The door's walk opens folders and says nothing of what it meets: the door that calls
+        // it says that. Named anywhere but where it is defined, it is a folder opened unsaid.
+        {"walks to a folder past the door",
+         QRegularExpression(QStringLiteral("(?<!^namespace )\\bKVFolderWalk\\b")), nullptr},
     };
     return all;
 }
@@ -102,6 +106,10 @@ const QStringList &plantedReaders()
         "FILE *f = fopen64(path, \"r\");",
         "#define READ(p) fopen(p, \"r\")",
         "std::ifstream in(path);",
+        "const int fd = KVFolderWalk::walkToFolder(path, &last, &why);",
+        "using namespace KVFolderWalk;",
+        "using KVFolderWalk::openChecked;",
+        "namespace Walk = KVFolderWalk;",
         "QImage image(path);",
         "const QImage shown = QImage(path).scaled(64, 64);",
         "QPixmap pm(fileName);",
