@@ -192,7 +192,7 @@ void Widget_AddEmap::hint(QLineEdit *field, int textId)
     FieldHint::show(field, m_lastHint);
 }
 
-bool Widget_AddEmap::refusesName(const QString &name)
+bool Widget_AddEmap::refusesName(const QString &name, qint64 ownId)
 {
     if (name.isEmpty()) {
         hint(m_name, 832);
@@ -206,7 +206,18 @@ bool Widget_AddEmap::refusesName(const QString &name)
         FieldHint::show(m_name, m_lastHint);
         return true;
     }
-    return false;
+    return refusesTakenName(name, ownId);
+}
+
+bool Widget_AddEmap::refusesTakenName(const QString &name, qint64 ownId)
+{
+    // Said here, before any picture is copied or given up; the model refuses it again at the
+    // store every door goes through.
+    const KVEMapsModel *model = m_model ? m_model : Model_ServiceLocator::getEMapsModel();
+    if (!model || !model->containsEmapName(name, ownId))
+        return false;
+    hint(m_name, 831);
+    return true;
 }
 
 void Widget_AddEmap::cancelAddEmap()
@@ -234,11 +245,6 @@ void Widget_AddEmap::addEmap()
     const QString name = NameRules::stored(m_name->text());
     if (refusesName(name))
         return;
-    KVEMapsModel *model = m_model ? m_model : Model_ServiceLocator::getEMapsModel();
-    if (model && model->containsEmapName(name)) {
-        hint(m_name, 831);
-        return;
-    }
     if (m_path->text().isEmpty()) {
         hint(m_path, 833);
         return;
@@ -248,9 +254,17 @@ void Widget_AddEmap::addEmap()
     if (m_files.isEmpty() || m_files.first() != m_path->text())
         m_files = QStringList{m_path->text()};
     const bool several = m_files.size() > 1;
+    const auto nameOf = [&](int i) {
+        return several ? name + QStringLiteral("(%1)").arg(i) : name;
+    };
+    // Each numbered name is a map's name as well: none is copied where one is taken.
+    for (int i = 0; several && i < m_files.size(); ++i) {
+        if (refusesTakenName(nameOf(i), -1))
+            return;
+    }
     for (int i = 0; i < m_files.size(); ++i) {
         const QString &source = m_files.at(i);
-        const QString mapName = several ? name + QStringLiteral("(%1)").arg(i) : name;
+        const QString mapName = nameOf(i);
         const QString target =
             EmapFiles::freePath(EmapFiles::fileNameFor(mapName, QFileInfo(source).suffix()));
         if (!copyAndTell(source, target, this))
@@ -263,17 +277,17 @@ void Widget_AddEmap::addEmap()
 
 void Widget_AddEmap::modifyEmap()
 {
+    if (!m_picLable || !m_picLable->emap())
+        return;
+    const KVEmap *held = m_picLable->emap();
     const QString name = NameRules::stored(m_name->text());
-    if (refusesName(name))
+    if (refusesName(name, held->ID))
         return;
     const QString path = m_path->text();
     if (path.isEmpty()) {
         KVRegistryNotices::showTextId(827);
         return;
     }
-    if (!m_picLable || !m_picLable->emap())
-        return;
-    const KVEmap *held = m_picLable->emap();
     if (path.startsWith(EmapFiles::settingsDir())) {
         auto *copy = new KVEmap(*held);
         copy->Name = name;
