@@ -187,8 +187,13 @@ void Widget_AddEmap::chooseFiles(const QStringList &files)
 
 void Widget_AddEmap::hint(QLineEdit *field, int textId)
 {
+    hintWords(field, getText(textId));
+}
+
+void Widget_AddEmap::hintWords(QLineEdit *field, const QString &words)
+{
     field->setFocus();
-    m_lastHint = getText(textId);
+    m_lastHint = words;
     FieldHint::show(field, m_lastHint);
 }
 
@@ -201,9 +206,7 @@ bool Widget_AddEmap::refusesName(const QString &name, qint64 ownId)
     // The name's own limit and rule, said as such: never the picture's copy failing on a file
     // name the system cannot hold.
     if (const int bad = NameRules::refusal(name, NameRules::EmapNameLimit)) {
-        m_name->setFocus();
-        m_lastHint = ValueInput::nameReason(bad, NameRules::EmapNameLimit);
-        FieldHint::show(m_name, m_lastHint);
+        hintWords(m_name, ValueInput::nameReason(bad, NameRules::EmapNameLimit));
         return true;
     }
     return refusesTakenName(name, ownId);
@@ -257,10 +260,20 @@ void Widget_AddEmap::addEmap()
     const auto nameOf = [&](int i) {
         return several ? name + QStringLiteral("(%1)").arg(i) : name;
     };
-    // Each numbered name is a map's name as well: none is copied where one is taken.
-    for (int i = 0; several && i < m_files.size(); ++i) {
-        if (refusesTakenName(nameOf(i), -1))
+    // Each numbered name is a map's name as well: within the limit (the typed name has the room
+    // the numbers leave, said as its own limit) and none another map holds; nothing is copied
+    // otherwise.
+    if (several) {
+        const QString widest = QStringLiteral("(%1)").arg(m_files.size() - 1);
+        const int room = NameRules::EmapNameLimit - int(widest.size());
+        if (const int bad = NameRules::refusal(name, room)) {
+            hintWords(m_name, ValueInput::nameReason(bad, room));
             return;
+        }
+        for (int i = 0; i < m_files.size(); ++i) {
+            if (refusesTakenName(nameOf(i), -1))
+                return;
+        }
     }
     for (int i = 0; i < m_files.size(); ++i) {
         const QString &source = m_files.at(i);

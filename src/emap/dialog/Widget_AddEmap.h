@@ -51,6 +51,7 @@ private slots:
 private:
     void setupForm();
     void hint(QLineEdit *field, int textId);
+    void hintWords(QLineEdit *field, const QString &words);
     // Hints at the name field and true where the name is empty, NameRules refuses it or a map
     // other than the one of `ownId` holds it.
     bool refusesName(const QString &name, qint64 ownId = -1);

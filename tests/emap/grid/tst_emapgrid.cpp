@@ -22,6 +22,7 @@
 #include "KVUser.h"
 #include "LanguageTable.h"
 #include "ModelTestEnv.h"
+#include "NameRules.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_AddEmap.h"
 #include "WidgetGeometry.h"
@@ -100,6 +101,8 @@ private slots:
     void modifyForms();
     void renamedOrNumberedNamesStayApart_data();
     void renamedOrNumberedNamesStayApart();
+    void numberedNamesKeepTheLimit_data();
+    void numberedNamesKeepTheLimit();
     void gridAddsThroughTheDialog();
     void gridDeletes();
     void refusedAndHalfFailedDeletes();
@@ -549,6 +552,46 @@ void tst_EmapGrid::renamedOrNumberedNamesStayApart()
     QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Hall.png"}));
     QCOMPARE(contents(former), contents(plan));
     QCOMPARE(hall->Name, QStringLiteral("Hall"));
+}
+
+// The names numbered for several pictures are held to the limit of a map's name: the typed
+// name has the room the numbers leave, said with that room, and nothing is copied past it.
+void tst_EmapGrid::numberedNamesKeepTheLimit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("room"); // 0: taken
+    QTest::newRow("two, filling the room") << 61 << 2 << 0;
+    QTest::newRow("two, one past the room") << 62 << 2 << 61;
+    QTest::newRow("two, the limit itself") << 64 << 2 << 61;
+    QTest::newRow("eleven, filling the room") << 60 << 11 << 0;
+    QTest::newRow("eleven, one past the room") << 61 << 11 << 60;
+}
+
+void tst_EmapGrid::numberedNamesKeepTheLimit()
+{
+    QFETCH(int, length);
+    QFETCH(int, pictures);
+    QFETCH(int, room);
+    QStringList files;
+    for (int i = 0; i < pictures; ++i)
+        files << picture(QStringLiteral("p%1.png").arg(i));
+    Widget_AddEmap form;
+    form.setMapsModel(m_model.get());
+    // Emoji: characters as the operator sees them, each two units of the text.
+    form.nameEdit()->setText(QString::fromUtf8("\xf0\x9f\x98\x80").repeated(length));
+    form.chooseFiles(files);
+    form.okButton()->click();
+    if (room == 0) {
+        QCOMPARE(form.lastHint(), QString());
+        QCOMPARE(form.newEmaps().size(), pictures);
+        for (const KVEmap *m : form.newEmaps())
+            QCOMPARE(NameRules::refusal(m->Name, NameRules::EmapNameLimit), 0);
+        return;
+    }
+    QCOMPARE(form.lastHint(), ValueInput::nameReason(NameRules::TooLongText, room));
+    QVERIFY(form.newEmaps().isEmpty());
+    QVERIFY(!QDir(EmapFiles::folder()).exists() || filesBelow(EmapFiles::folder()).isEmpty());
 }
 
 void tst_EmapGrid::gridAddsThroughTheDialog()
