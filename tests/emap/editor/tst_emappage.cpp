@@ -32,6 +32,7 @@ private slots:
     void pageClosedWhileItsMapIsRead_data();
     void pageClosedWhileItsMapIsRead();
     void pageClosedWhileAnAddedMapOpens();
+    void formClosedWhileItsPictureIsCopied();
 };
 
 void tst_EmapPage::pageModesRightsAndSession()
@@ -755,6 +756,26 @@ void tst_EmapPage::pageClosedWhileAnAddedMapOpens()
     QVERIFY(close.closed);
     QVERIFY(!watched);
     QCOMPARE(Model_ServiceLocator::getEMapsModel()->emaps().size(), before + 2);
+}
+
+// Add copies the picture under a wait that serves the window's events: the form closed meanwhile
+// is deleted inside it, no map is handed on for it and its copy is not left in the maps' folder.
+void tst_EmapPage::formClosedWhileItsPictureIsCopied()
+{
+    const QString source = picture(QStringLiteral("closed.png"), QSize(80, 60));
+    const QStringList before = QDir(EmapFiles::folder()).entryList(QDir::Files | QDir::Hidden);
+    auto *form = new Widget_AddEmap;
+    const QPointer<Widget_AddEmap> watched(form);
+    QSignalSpy done(form, &Widget_AddEmap::doneRequest);
+    form->nameEdit()->setText(QStringLiteral("Closed"));
+    form->pathEdit()->setText(source);
+    form->show();
+    CloseInWait close(form);
+    form->okButton()->click();
+    QVERIFY(close.closed);
+    QVERIFY(!watched);
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(QDir(EmapFiles::folder()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 int main(int argc, char **argv)
