@@ -11,10 +11,10 @@ extern "C" {
 
 #include <QByteArray>
 #include <QFile>
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPair>
 
 #include <cerrno>
 #include <cstring>
@@ -35,10 +35,23 @@ constexpr int kKnownEnds = 64;
 } // namespace
 
 namespace {
+// The bytes on both sides of a data end prove the file is still the one whose end it is: a file
+// written again in place at the same size and time (a copy that keeps the times, a drive that
+// keeps them to the second) differs there, where its data now goes on or the units stand
+// elsewhere.
+constexpr qint64 kProofBytes = 4096;
+
+struct KnownEnd
+{
+    KVMediaInput::Identity file;
+    qint64 end = 0;
+    quint64 proof = 0;
+};
+
 struct KnownEnds
 {
     QMutex mutex;
-    QList<QPair<KVMediaInput::Identity, qint64>> ends;
+    QList<KnownEnd> ends;
 };
 
 KnownEnds* knownEnds()
@@ -46,17 +59,41 @@ KnownEnds* knownEnds()
     static KnownEnds kept;
     return &kept;
 }
+
+// A digest of the bytes around `end` of the open file `fd` of `size` bytes; 0 when they cannot
+// be read.
+quint64 proofAround(int fd, qint64 end, qint64 size)
+{
+    const qint64 from = qMax<qint64>(0, end - kProofBytes);
+    QByteArray bytes(int(qMin(size, end + kProofBytes) - from), '\0');
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(bytes.size() - got),
+                                  off_t(from + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return 0;
+        got += n;
+    }
+    g_bytesRead.fetch_add(got, std::memory_order_relaxed);
+    return quint64(qHash(bytes, 1)) | 1;
+}
 } // namespace
 
-qint64 KVMediaInput::knownDataEnd(const Identity& file)
+qint64 KVMediaInput::knownDataEnd(const Identity& file, int fd)
 {
-    KnownEnds* known = knownEnds();
-    QMutexLocker lock(&known->mutex);
-    for (const auto& e : std::as_const(known->ends)) {
-        if (e.first == file)
-            return e.second;
+    KnownEnd known;
+    {
+        KnownEnds* kept = knownEnds();
+        QMutexLocker lock(&kept->mutex);
+        for (const KnownEnd& e : std::as_const(kept->ends)) {
+            if (e.file == file)
+                known = e;
+        }
     }
-    return -1;
+    return known.proof != 0 && proofAround(fd, known.end, file.size) == known.proof ? known.end
+                                                                                    : -1;
 }
 
 void KVMediaInput::noteDataEnd(qint64 bytes)
@@ -64,15 +101,18 @@ void KVMediaInput::noteDataEnd(qint64 bytes)
     if (m_fd < 0 || bytes <= 0 || bytes >= m_size)
         return;
     m_readEnd = bytes;
-    KnownEnds* known = knownEnds();
-    QMutexLocker lock(&known->mutex);
-    for (qsizetype k = 0; k < known->ends.size(); ++k) {
-        if (known->ends.at(k).first == m_identity)
-            known->ends.removeAt(k--);
+    const quint64 proof = proofAround(m_fd, bytes, m_size);
+    if (proof == 0)
+        return;
+    KnownEnds* kept = knownEnds();
+    QMutexLocker lock(&kept->mutex);
+    for (qsizetype k = 0; k < kept->ends.size(); ++k) {
+        if (kept->ends.at(k).file == m_identity)
+            kept->ends.removeAt(k--);
     }
-    known->ends.append({m_identity, bytes});
-    while (known->ends.size() > kKnownEnds)
-        known->ends.removeFirst();
+    kept->ends.append({m_identity, bytes, proof});
+    while (kept->ends.size() > kKnownEnds)
+        kept->ends.removeFirst();
 }
 
 qint64 KVMediaInput::bytesReadInProcess()
@@ -175,7 +215,7 @@ KVMediaInput::Refusal KVMediaInput::open(const QString& path, qint64 maxBytes,
     if (::fstat(m_fd, &st) == 0) {
         m_identity = {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
                       qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
-        m_readEnd = knownDataEnd(m_identity);
+        m_readEnd = knownDataEnd(m_identity, m_fd);
     }
     QByteArray head(16, '\0');
     const ssize_t got = ::pread(m_fd, head.data(), size_t(head.size()), 0);

@@ -60,9 +60,10 @@ public:
     // A reader that went through the whole open file found its last whole unit to end at
     // `bytes`: what follows (the rest of a write cut off by a crash, a hole of gigabytes) holds
     // nothing that plays. This input, and every later open of the same file as long as it is
-    // unchanged (its device, inode, size and modification time), reads no further, so that a
-    // file without an index is read through once, by the look that finds its end, and not
-    // again by the play that starts from what the look found.
+    // unchanged (its device, inode, size and modification time, and the bytes on both sides of
+    // that end as they were), reads no further, so that a file without an index is read through
+    // once, by the look that finds its end, and not again by the play that starts from what the
+    // look found.
     void noteDataEnd(qint64 bytes);
     // A file as noteDataEnd() knows it again.
     struct Identity
@@ -83,7 +84,8 @@ private:
     static int64_t seekTo(void* opaque, int64_t offset, int whence);
     static int interrupted(void* opaque);
 
-    static qint64 knownDataEnd(const Identity& file);
+    // The end noted for the file open as `fd`, -1 for none or for a file that is not the same.
+    static qint64 knownDataEnd(const Identity& file, int fd);
 
     int m_fd = -1;
     qint64 m_size = 0;

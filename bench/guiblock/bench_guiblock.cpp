@@ -59,14 +59,10 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 
 #include <cstdio>
 #include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -258,82 +254,6 @@ bool loopUntil(Done done)
     return done();
 }
 
-// The calling thread's time on a core and waiting for one, in ns (/proc/thread-self/schedstat);
-// zeros where the kernel keeps no such figures.
-struct ThreadTimes
-{
-    qint64 runNs = 0;
-    qint64 waitNs = 0;
-};
-
-ThreadTimes threadTimes()
-{
-    ThreadTimes times;
-    const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return times;
-    char text[128] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n > 0)
-        std::sscanf(text, "%lld %lld", &times.runNs, &times.waitNs);
-    return times;
-}
-
-// GuiBlockWatch's longest stop with its parts: what the window's thread ran, waited for a core
-// and slept (the rest) during it.
-class StopParts
-{
-public:
-    StopParts()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { tick(); });
-    }
-    void start()
-    {
-        m_longestNs = m_runNs = m_waitNs = 0;
-        m_last = threadTimes();
-        m_since.start();
-        m_timer.start();
-    }
-    void stop()
-    {
-        tick();
-        m_timer.stop();
-    }
-    void print(const QString &what) const
-    {
-        BenchFigure::waitMs(QStringLiteral("longest window stop, %1").arg(what), m_longestNs / 1e6);
-        std::printf("  of which the window's thread ran %.1f ms, waited for a core %.1f ms, "
-                    "slept %.1f ms\n",
-                    m_runNs / 1e6, m_waitNs / 1e6,
-                    qMax<qint64>(0, m_longestNs - m_runNs - m_waitNs) / 1e6);
-    }
-
-private:
-    void tick()
-    {
-        const qint64 gap = m_since.nsecsElapsed();
-        const ThreadTimes now = threadTimes();
-        if (gap > m_longestNs) {
-            m_longestNs = gap;
-            m_runNs = now.runNs - m_last.runNs;
-            m_waitNs = now.waitNs - m_last.waitNs;
-        }
-        m_last = now;
-        m_since.restart();
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    ThreadTimes m_last;
-    qint64 m_longestNs = 0;
-    qint64 m_runNs = 0;
-    qint64 m_waitNs = 0;
-};
-
 QString writeLargePicture(const QTemporaryDir &home)
 {
     const QString path = home.filePath(QStringLiteral("plan16000.png"));
@@ -354,12 +274,56 @@ int openPictureLarge()
     viewer.setPictureFile(path);
     QCoreApplication::processEvents();
     const double longest = watch.block.stop();
-    BenchFigure::waitMs(QStringLiteral("longest window stop, Open Picture, 16000 x 16000 PNG"),
-                        longest);
     // Shown or refused with its words: either way the viewer has said something.
     if (viewer.pictureLabel()->pixmap().isNull() && viewer.pictureLabel()->text().isEmpty())
         BenchFigure::fail("the viewer neither showed the picture nor said why");
+    BenchFigure::waitMs(QStringLiteral("longest window stop, Open Picture, 16000 x 16000 PNG"),
+                        longest);
     return 0;
+}
+
+// Adds the picture at `path` as a map named `name` by the page's Add button and its dialog, and
+// serves the window until the copy, its store, the thumbnail and the map opened are over,
+// whatever of them happens. False when the grid still loads after ten minutes.
+bool addMapByDialog(ShownMap &shown, const QString &name, const QString &path)
+{
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = dialog->findChild<Widget_AddEmap *>();
+        if (!form)
+            BenchFigure::fail("Add map opened no map dialog");
+        form->nameEdit()->setText(name);
+        form->chooseFiles({path});
+        form->okButton()->click();
+        return dialog->result();
+    });
+    KVEmapPreview *grid = shown.page->grid();
+    shown.page->toolButton("m_pAddMap")->click();
+    const bool settled = loopUntil([grid] {
+        for (KVEmapShowWidget *w : grid->thumbnails())
+            if (w->picLable()->isLoading())
+                return false;
+        return true;
+    });
+    QCoreApplication::processEvents();
+    EmapDialogRunner::setRunner(nullptr);
+    return settled;
+}
+
+// The longest window stop of `what` and, where the kernel counts them, its parts: the time the
+// window's thread ran, waited for a core and slept in it.
+void printSplit(const QString &what, const ThreadTimesWatch &times,
+                const ThreadTimesWatch::Stop &stop)
+{
+    if (!times.supported())
+        return;
+    const QString name =
+        QStringLiteral("%1, longest window stop (%2 ms): ").arg(what).arg(stop.wallMs, 0, 'f', 1);
+    BenchFigure::print(name + QStringLiteral("ran"), stop.ranMs, "ms", BenchFigure::Kind::Other,
+                       1);
+    BenchFigure::print(name + QStringLiteral("waited for a core"), stop.waitedMs, "ms",
+                       BenchFigure::Kind::Other, 1);
+    BenchFigure::print(name + QStringLiteral("slept"), stop.sleptMs(), "ms",
+                       BenchFigure::Kind::Other, 1);
 }
 
 int emapPictureLarge()
@@ -372,31 +336,15 @@ int emapPictureLarge()
     QStringList notices;
     QObject::connect(KVRegistryNotices::instance(), &KVRegistryNotices::shown,
                      [&notices](const QString &text) { notices << text; });
-    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
-        auto *form = dialog->findChild<Widget_AddEmap *>();
-        form->nameEdit()->setText(QStringLiteral("large plan"));
-        form->chooseFiles({path});
-        form->okButton()->click();
-        return dialog->result();
-    });
     KVEmapPreview *grid = shown.page->grid();
     const int before = grid->thumbnails().size();
     Watch watch(shown.page.get(), QSize(1200, 800));
-    shown.page->toolButton("m_pAddMap")->click();
-    // The copy, its store, the thumbnail and the map opened, whatever of them happens.
-    const bool settled = loopUntil([&] {
-        for (KVEmapShowWidget *w : grid->thumbnails())
-            if (w->picLable()->isLoading())
-                return false;
-        return true;
-    });
-    QCoreApplication::processEvents();
+    const bool settled = addMapByDialog(shown, QStringLiteral("large plan"), path);
     const double longest = watch.block.stop();
-    EmapDialogRunner::setRunner(nullptr);
-    BenchFigure::waitMs(QStringLiteral("longest window stop, E-map, 16000 x 16000 PNG"), longest);
     const bool added = grid->thumbnails().size() == before + 1;
     if (!settled || (!added && notices.isEmpty()))
         BenchFigure::fail("the map was neither added nor refused with a notice");
+    BenchFigure::waitMs(QStringLiteral("longest window stop, E-map, 16000 x 16000 PNG"), longest);
     return 0;
 }
 
@@ -411,46 +359,36 @@ int emapAtBudget()
     const QString path = session.home.filePath(QStringLiteral("plan5792.png"));
     if (!PictureFiles::writeLargePng(path, 5792, 5792))
         BenchFigure::fail("could not write the 5792 x 5792 picture");
-    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
-        auto *form = dialog->findChild<Widget_AddEmap *>();
-        form->nameEdit()->setText(QStringLiteral("plan at the budget"));
-        form->chooseFiles({path});
-        form->okButton()->click();
-        return dialog->result();
-    });
     KVEmapPreview *grid = shown.page->grid();
     const int shownId = shown.page->currentMapId();
     const int before = grid->thumbnails().size();
-    shown.page->resize(1200, 800);
-    StopParts added;
-    added.start();
-    shown.page->toolButton("m_pAddMap")->click();
-    const bool settled = loopUntil([&] {
-        for (KVEmapShowWidget *w : grid->thumbnails())
-            if (w->picLable()->isLoading())
-                return false;
-        return true;
-    });
-    QCoreApplication::processEvents();
-    added.stop();
-    EmapDialogRunner::setRunner(nullptr);
+    const auto opened = [&shown] { return shown.page->mapEditor()->picture().width() == 5792; };
+    ThreadTimesWatch times;
+    times.start();
+    const bool settled = addMapByDialog(shown, QStringLiteral("plan at the budget"), path);
+    const ThreadTimesWatch::Stop added = times.stop();
     if (!settled || grid->thumbnails().size() != before + 1)
         BenchFigure::fail("the map at the budget was not added");
     const int addedId = shown.page->currentMapId();
-    if (addedId == shownId || shown.page->mapEditor()->picture().width() != 5792)
+    if (addedId == shownId || !opened())
         BenchFigure::fail("the map at the budget did not open");
-    added.print(QStringLiteral("E-map at the budget (5792 x 5792 PNG), added"));
     shown.page->openMap(shownId);
     QCoreApplication::processEvents();
-    StopParts reopened;
-    reopened.start();
+    if (opened())
+        BenchFigure::fail("the map shown before did not open again");
+    times.start();
     shown.page->openMap(addedId);
     shown.page->repaint();
     QCoreApplication::processEvents();
-    reopened.stop();
-    if (shown.page->currentMapId() != addedId)
+    const ThreadTimesWatch::Stop reopened = times.stop();
+    if (shown.page->currentMapId() != addedId || !opened())
         BenchFigure::fail("the map at the budget did not open again");
-    reopened.print(QStringLiteral("E-map at the budget (5792 x 5792 PNG), opened again"));
+    const QString plan = QStringLiteral("E-map at the budget (5792 x 5792 PNG)");
+    BenchFigure::waitMs(QStringLiteral("longest window stop, %1, added").arg(plan), added.wallMs);
+    printSplit(plan + QStringLiteral(", added"), times, added);
+    BenchFigure::waitMs(QStringLiteral("longest window stop, %1, opened again").arg(plan),
+                        reopened.wallMs);
+    printSplit(plan + QStringLiteral(", opened again"), times, reopened);
     return 0;
 }
 
@@ -515,19 +453,12 @@ int localDayList()
                           listed);
     BenchFigure::waitMs(QStringLiteral("longest window stop, local playback day list, 1 GB "
                                        "without an index"), longest);
+    const QString dayList = QStringLiteral("local playback day list, 1 GB without an index");
+    printSplit(dayList, times, split);
     if (times.supported()) {
-        const QString stop = QStringLiteral("local playback day list, 1 GB without an index, "
-                                            "longest window stop (%1 ms): ")
-                                 .arg(split.wallMs, 0, 'f', 1);
-        BenchFigure::print(stop + QStringLiteral("ran"), split.ranMs, "ms",
-                           BenchFigure::Kind::Other, 1);
-        BenchFigure::print(stop + QStringLiteral("waited for a core"), split.waitedMs, "ms",
-                           BenchFigure::Kind::Other, 1);
-        BenchFigure::print(stop + QStringLiteral("slept"), split.sleptMs(), "ms",
-                           BenchFigure::Kind::Other, 1);
         const ThreadTimesWatch::Stop ran = times.mostRan();
-        BenchFigure::print(QStringLiteral("local playback day list, 1 GB without an index, the "
-                                          "window stop it ran longest in (%1 ms), ran")
+        BenchFigure::print(QStringLiteral("%1, the window stop it ran longest in (%2 ms), ran")
+                               .arg(dayList)
                                .arg(ran.wallMs, 0, 'f', 1),
                            ran.ranMs, "ms", BenchFigure::Kind::Other, 1);
     }

@@ -14,6 +14,6 @@ namespace FileReadProgress {
 // The wait serves the window's events: `parent` (a page whose tab is closed meanwhile) may be
 // deleted before it returns. False then: the caller's object may be gone with it, and the caller
 // returns at once without touching it (the reader itself is the caller's, outside `parent`).
-bool run(FileReadThread &reader, const QString &label, QWidget *parent);
+[[nodiscard]] bool run(FileReadThread &reader, const QString &label, QWidget *parent);
 
 } // namespace FileReadProgress

@@ -1,5 +1,7 @@
 #include "DevicesTestEnv.h"
 
+#include "CloseInWait.h"
+
 #include "DevMsgDistributor.h"
 #include "DeviceListJudge.h"
 #include "DeviceListRegistration.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QLocale>
+#include <QPointer>
 #include <QSet>
 #include <QSignalSpy>
 #include <QThread>
@@ -190,6 +193,28 @@ private slots:
         QCOMPARE(env.lastToast(),
                  getText(4694).arg(QDir::toNativeSeparators(missing), getText(4688)));
         QCOMPARE(env.devices()->devices().size(), 4);
+    }
+
+    // The list is read under a wait that serves the window's events: the wizard closed
+    // meanwhile is deleted inside it, and nothing of the list is registered for it.
+    void wizardClosedWhileItsListIsRead()
+    {
+        DevicesTestEnv env;
+        auto *page = new Widget_Wizard_ImportGroup;
+        const QPointer<Widget_Wizard_ImportGroup> watched(page);
+        page->show();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("chosen.xml");
+        QVERIFY(writeFile(path,
+                          "<list>\n"
+                          " <NO DeviceName=\"One\" IP=\"10.7.2.1\" MediaPort=\"9000\" "
+                          "UserName=\"u\"/>\n"
+                          "</list>\n"));
+        CloseInWait close(page);
+        QVERIFY(!page->importDevicesFrom(path));
+        QVERIFY(close.closed);
+        QVERIFY(!watched);
+        QVERIFY(env.devices()->devices().isEmpty());
     }
 
     // Every entry of a list goes through Add Device's rules: refused with its reason in the

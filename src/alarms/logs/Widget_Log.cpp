@@ -429,8 +429,9 @@ bool Widget_Log::viewBackup(const QString &chosen)
     // Read off this thread into a temporary file, with a progress window that can cancel it;
     // the table then reads the rows a page at a time as the view reaches them.
     KVLogBackupReader reader(chosen);
-    FileReadProgress::run(reader,
-                          getText(TextReadingBackup).arg(QDir::toNativeSeparators(chosen)), this);
+    if (!FileReadProgress::run(
+            reader, getText(TextReadingBackup).arg(QDir::toNativeSeparators(chosen)), this))
+        return false;
     // The rows look like the log's own: the operator is told where they come from.
     const QString fromFile = getText(TextRowsFromBackup).arg(QDir::toNativeSeparators(chosen));
     switch (reader.result()) {

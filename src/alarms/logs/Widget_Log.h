@@ -41,7 +41,8 @@ public:
     // Who answers that question (a yes/cancel box unless set); true is yes.
     void setClockQuestion(std::function<bool(const QString &)> ask) { m_askClock = std::move(ask); }
     // Shows the rows of a log backup ("view backup"); false, with the reason in a toast, when
-    // the file cannot be read (the table then keeps its rows).
+    // the file cannot be read (the table then keeps its rows), and false without a word when
+    // the page was closed during the read (the caller returns without touching it).
     bool viewBackup(const QString &path);
 
 protected:

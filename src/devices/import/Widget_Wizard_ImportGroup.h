@@ -52,7 +52,8 @@ public:
     // rules, and says which entries were refused and why; false when it cannot be read.
     bool importDevicesFrom(const QString &path);
     // Reads the list off this thread with a progress window; false with the reason (empty
-    // when the operator cancelled).
+    // when the operator cancelled, or when the wizard was closed meanwhile: its caller returns
+    // without touching it).
     bool readDeviceList(const QString &path, QList<KVDeviceListFile::Entry> *entries,
                         QString *why);
     // Registers the devices read from a list (ours until the model takes them) a slice per

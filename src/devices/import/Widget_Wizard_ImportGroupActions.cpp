@@ -195,7 +195,9 @@ bool Widget_Wizard_ImportGroup::readDeviceList(const QString &path,
                                                QString *why)
 {
     KVDeviceListReader reader(path);
-    FileReadProgress::run(reader, getText(4696).arg(QDir::toNativeSeparators(path)), this);
+    // The wizard gone during the read: nothing to register and nobody to tell.
+    if (!FileReadProgress::run(reader, getText(4696).arg(QDir::toNativeSeparators(path)), this))
+        return false;
     *entries = reader.entries();
     *why = reader.why();
     return reader.ok();

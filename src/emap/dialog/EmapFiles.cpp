@@ -409,8 +409,8 @@ EmapFiles::Export EmapFiles::exportPictures(const QString &source, const QString
     return done;
 }
 
-EmapFiles::MapPicture EmapFiles::loadPicture(const QString &path, const QSize &miniatureSize,
-                                             QWidget *parent)
+bool EmapFiles::loadPicture(const QString &path, const QSize &miniatureSize, QWidget *parent,
+                            MapPicture *shown)
 {
     // Decoded off the window's thread at the bounded size (pictures stored before the bounds
     // existed decoded scaled to them), so the map never holds more than that; the window is
@@ -419,8 +419,11 @@ EmapFiles::MapPicture EmapFiles::loadPicture(const QString &path, const QSize &m
     request.scaleOverBudget = true;
     request.readyToPaint = true;
     MapPictureReading reading(path, request, miniatureSize);
-    FileReadProgress::run(reading, getText(TextReadingMap).arg(QDir::toNativeSeparators(path)),
-                          parent);
+    *shown = MapPicture();
+    if (!FileReadProgress::run(reading,
+                               getText(TextReadingMap).arg(QDir::toNativeSeparators(path)),
+                               parent))
+        return false;
     const PictureReader::Result read = reading.result();
     if (!read.ok() && read.refusal != PictureReader::Refusal::Cancelled) {
         qCWarning(lcEmap) << "map picture" << path << "cannot be shown:" << read.why();
@@ -429,10 +432,9 @@ EmapFiles::MapPicture EmapFiles::loadPicture(const QString &path, const QSize &m
     } else if (read.ok() && read.picture.size() != read.original)
         qCWarning(lcEmap) << "map picture" << path << "of" << read.original << "is shown at"
                           << read.picture.size();
-    MapPicture shown;
     if (read.ok()) {
-        shown.picture = read.picture;
-        shown.miniature = reading.miniature();
+        shown->picture = read.picture;
+        shown->miniature = reading.miniature();
     }
-    return shown;
+    return true;
 }

@@ -87,10 +87,12 @@ struct MapPicture
     QImage picture;
     QImage miniature;
 };
-// The map picture at path, null when it cannot be read: decoded, converted and its miniature
-// of `miniatureSize` made off the window's thread under a progress window over `parent`, the
-// window served meanwhile. A picture stored before the bounds existed is decoded scaled to fit
-// them (said in the log), not refused.
-MapPicture loadPicture(const QString &path, const QSize &miniatureSize, QWidget *parent);
+// The map picture at path into `shown`, null when it cannot be read: decoded, converted and its
+// miniature of `miniatureSize` made off the window's thread under a progress window over
+// `parent`, the window served meanwhile. A picture stored before the bounds existed is decoded
+// scaled to fit them (said in the log), not refused. False when `parent` was deleted during the
+// wait (its page closed): the caller returns at once without touching it.
+[[nodiscard]] bool loadPicture(const QString &path, const QSize &miniatureSize, QWidget *parent,
+                               MapPicture *shown);
 
 } // namespace EmapFiles

@@ -49,7 +49,9 @@ void refuse(const QString &source, const QString &why)
 bool copyAndTell(const QString &source, const QString &target, QWidget *parent)
 {
     EmapPictureCopy copy(source, target);
-    FileReadProgress::run(copy, getText(TextCopyingPicture), parent);
+    // The window gone during the copy, the copy is cancelled and nothing is said.
+    if (!FileReadProgress::run(copy, getText(TextCopyingPicture), parent))
+        return false;
     const QSize original = copy.original();
     const QSize stored = copy.stored();
     using Guard = GuardedFileReader;

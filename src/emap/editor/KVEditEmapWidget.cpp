@@ -160,20 +160,19 @@ KVEditEmapWidget::NameRoom KVEditEmapWidget::nameRoom(const QWidget *except) con
     return room;
 }
 
-void KVEditEmapWidget::loadPicture()
+bool KVEditEmapWidget::loadPicture()
 {
-    // The overview has just decoded the same file: a large plan is decoded once per opening.
-    if (m_openMap && m_overview->mapLabel() == m_openMap)
-        m_picture = m_overview->mapPicture();
-    else
-        m_picture = m_openMap && m_openMap->emap()
-                        ? EmapFiles::loadPicture(m_openMap->emap()->Path, QSize(), this).picture
-                        : QImage();
+    // The overview reads the open map's picture, once per opening, and the canvas paints the
+    // same picture.
+    if (!m_overview->setMap(m_openMap))
+        return false;
+    m_picture = m_openMap ? m_overview->mapPicture() : QImage();
     if (m_picture.isNull()) {
         // Nothing to draw, zoom or pan: an empty canvas.
         m_target = QRectF();
         m_source = QRectF();
     }
+    return true;
 }
 
 void KVEditEmapWidget::computeFitZoomRate(int w, int h)
@@ -366,8 +365,8 @@ void KVEditEmapWidget::showEmap(KVPicLable *label, int w, int h)
         // a user who may edit maps; anyone else sees it in view mode with its objects.
         const bool edit = mayEdit();
         setEditMode(edit);
-        m_overview->setMap(label);
-        loadPicture();
+        if (!loadPicture())
+            return;
         if (edit)
             emit showMapEditButtonsReq();
         computeFitZoomRate(w, h);
@@ -379,8 +378,8 @@ void KVEditEmapWidget::showEmap(KVPicLable *label, int w, int h)
         if (record->ZoomRate > 1e-9)
             m_zoom = record->ZoomRate;
         setEditMode(false);
-        m_overview->setMap(label);
-        loadPicture();
+        if (!loadPicture())
+            return;
         computeFitZoomRate(w, h);
         showPanels(w);
         loadEmapObjects(w, h);
@@ -507,8 +506,8 @@ void KVEditEmapWidget::reloadEmap(const KVEmap *edited)
     const bool open = record->IsOpen;
     *record = *edited;
     record->IsOpen = open;
-    m_overview->setMap(m_openMap);
-    loadPicture();
+    if (!loadPicture())
+        return;
     computeFitZoomRate(0, 0);
     m_openMap->update();
     update();

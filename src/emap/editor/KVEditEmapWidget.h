@@ -132,7 +132,9 @@ private:
     static constexpr int kMapObjectsNotReadText = 4653;
     void showPanels(int w);
     void loadEmapObjects(int w, int h);
-    void loadPicture();
+    // The open map's picture read by the overview: false when the canvas was deleted during the
+    // read (its page closed), and the caller returns without touching it.
+    [[nodiscard]] bool loadPicture();
     void placeObjectWidgets();
     void placeObjectWidget(Widget_emap_Object *object, const NameRoom &room);
     QRectF targetFor(int w, int h, bool *fits) const;

@@ -48,15 +48,20 @@ void widget_emap_thumbnails_preview::refresh()
     m_area->update();
 }
 
-void widget_emap_thumbnails_preview::setMap(KVPicLable *label)
+bool widget_emap_thumbnails_preview::setMap(KVPicLable *label)
 {
     m_selected = nullptr;
     m_label = label;
     m_view = QRectF(0, 0, width(), height());
-    m_picture = label && label->emap()
-                    ? EmapFiles::loadPicture(label->emap()->Path,
-                                             QSize(AreaWidth, AreaHeight), this)
-                    : EmapFiles::MapPicture();
+    m_picture = EmapFiles::MapPicture();
+    if (!label || !label->emap())
+        return true;
+    // Read into a picture of the call's own: this window may be gone when the read is over.
+    EmapFiles::MapPicture read;
+    if (!EmapFiles::loadPicture(label->emap()->Path, QSize(AreaWidth, AreaHeight), this, &read))
+        return false;
+    m_picture = std::move(read);
+    return true;
 }
 
 void widget_emap_thumbnails_preview::setViewRect(double w, double h, double dx, double dy)

@@ -33,7 +33,10 @@ public:
     QWidget *drawingArea() const { return m_area; }
     QToolButton *toggleButton() const { return m_toggle; }
     void refresh();
-    void setMap(KVPicLable *label);
+    // The map's picture is read under a wait that serves the window's events: false when this
+    // window was deleted meanwhile (its page closed), and the caller returns without touching
+    // it or its page.
+    [[nodiscard]] bool setMap(KVPicLable *label);
     void setViewRect(double w, double h, double dx, double dy);
     // Sets the rectangle as stored with a map, without clamping or signalling.
     void restoreViewRect(const QRectF &rect) { m_view = rect; }

@@ -20,6 +20,7 @@
 
 #include <QFile>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -183,6 +184,8 @@ void KVEmapPreview::addEmapResponse()
         return;
     }
     const QList<KVEmap *> added = form->takeNewEmaps();
+    const QPointer<KVEmapPreview> self(this);
+    KVEMapsModel *model = m_model;
     for (int i = 0; i < added.size(); ++i) {
         KVEmap *emap = added.at(i);
         if (!m_model->addEmap(emap)) {
@@ -205,7 +208,18 @@ void KVEmapPreview::addEmapResponse()
                 &KVEmapPreview::editEmapRequest);
         m_selected = w;
         update();
+        // The map opens under a wait that serves the window's events: the page closed
+        // meanwhile, the maps the operator chose are stored all the same.
         emit editEmapRequest(w->picLable(), false);
+        if (!self) {
+            for (int k = i + 1; k < added.size(); ++k) {
+                if (!model->addEmap(added.at(k))) {
+                    qDeleteAll(added.mid(k + 1));
+                    break;
+                }
+            }
+            return;
+        }
         m_history->visit(KVEmapForwordAndBackup::Grid);
     }
 }

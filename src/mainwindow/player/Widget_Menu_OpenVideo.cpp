@@ -352,7 +352,8 @@ void Widget_Menu_OpenVideo::play(quint64 startUs)
     // an index is found by reading it through and the engine opens it, under a progress window
     // with Cancel; the start takes the opened file over.
     RecordFileCheck check(m_path);
-    FileReadProgress::run(check, getText(TextCheckingRecord), this);
+    if (!FileReadProgress::run(check, getText(TextCheckingRecord), this))
+        return;
     if (check.refusal() != KVMediaInput::Refusal::None) {
         const QString why = RecordFileCheck::refusalText(check.refusal());
         if (row != m_pPlayingRow)

@@ -65,7 +65,10 @@ Widget_Menu_OpenLog::Widget_Menu_OpenLog(QWidget *parent)
     m_pCombo->setDialogTitle(getText(1065));
     m_pCombo->setFileMode(1);
     m_pCombo->setStartDirectory(getUserSettings()->value(QStringLiteral("file/log")).toString());
-    connect(m_pCombo, &QComboBox::currentIndexChanged, this, &Widget_Menu_OpenLog::DisplayFile);
+    // Queued: the read waits serving the window's events, and the viewer closed meanwhile takes
+    // the combo with it, which must not be inside its own signal then.
+    connect(m_pCombo, &QComboBox::currentIndexChanged, this, &Widget_Menu_OpenLog::DisplayFile,
+            Qt::QueuedConnection);
 }
 
 void Widget_Menu_OpenLog::DisplayFile()
@@ -77,8 +80,9 @@ void Widget_Menu_OpenLog::DisplayFile()
         return;
     // Any file may be chosen: looked at first, then read and made ready off the window's thread.
     LogTextRead reader(path, MaxFileBytes);
-    FileReadProgress::run(reader, getText(TextLogReading).arg(QDir::toNativeSeparators(path)),
-                          this);
+    if (!FileReadProgress::run(reader,
+                               getText(TextLogReading).arg(QDir::toNativeSeparators(path)), this))
+        return;
     if (!reader.ok()) {
         qCDebug(lcMainWindow) << "log viewer does not read" << path << reader.why();
         // Said where the text would be.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -52,8 +53,10 @@ Widget_Menu_OpenPicture::Widget_Menu_OpenPicture(void *data, QWidget *parent)
     for (const QString &extension : MediaFileNames::pictureExtensions())
         filter += QStringLiteral("*.") + extension + QLatin1Char(' ');
     m_pSelectPicture->setNameFilter(filter);
+    // Queued: the read waits serving the window's events, and the viewer closed meanwhile takes
+    // the combo with it, which must not be inside its own signal then.
     connect(m_pSelectPicture, &QComboBox::currentIndexChanged, this,
-            &Widget_Menu_OpenPicture::OpenFile);
+            &Widget_Menu_OpenPicture::OpenFile, Qt::QueuedConnection);
 }
 
 QSize Widget_Menu_OpenPicture::shownSize(const QSize &pictureSize)
@@ -75,12 +78,15 @@ bool Widget_Menu_OpenPicture::isPictureFile(const QString &path)
 
 void Widget_Menu_OpenPicture::setPictureFile(const QString &path)
 {
-    m_pSelectPicture->insertItem(0, path);
-    if (m_pSelectPicture->count() > 1)
-        m_pSelectPicture->removeItem(m_pSelectPicture->count() - 1);
-    // Re-inserting the path already shown changes no current index: show it all the same.
-    if (m_pSelectPicture->currentIndex() == 0)
-        OpenFile();
+    {
+        // Shown at once, outside the combo's signals (see the constructor).
+        const QSignalBlocker quiet(m_pSelectPicture);
+        m_pSelectPicture->insertItem(0, path);
+        if (m_pSelectPicture->count() > 1)
+            m_pSelectPicture->removeItem(m_pSelectPicture->count() - 1);
+        m_pSelectPicture->setCurrentIndex(0);
+    }
+    OpenFile();
 }
 
 void Widget_Menu_OpenPicture::OpenFile()
@@ -102,8 +108,9 @@ void Widget_Menu_OpenPicture::OpenFile()
     request.maxFileBytes = MaxFileBytes;
     request.scaledTo = &Widget_Menu_OpenPicture::shownSize;
     PictureReader reader(path, request);
-    FileReadProgress::run(reader, getText(TextPictureReading).arg(QDir::toNativeSeparators(path)),
-                          this);
+    if (!FileReadProgress::run(
+            reader, getText(TextPictureReading).arg(QDir::toNativeSeparators(path)), this))
+        return;
     const PictureReader::Result read = reader.result();
     if (!read.ok()) {
         refuse(path, read.why());

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 constexpr qint64 kGigabyte = qint64(1) << 30;
 constexpr int kSeconds = 4;
@@ -25,6 +28,7 @@ private slots:
     void lookThenPlay_data();
     void lookThenPlay();
     void aChangedFileIsReadAgain();
+    void aFileWrittenAgainAtItsSizeAndTimeIsReadAgain();
 };
 
 void TstRecordReadOnce::lookThenPlay_data()
@@ -102,6 +106,49 @@ void TstRecordReadOnce::aChangedFileIsReadAgain()
     QVERIFY(longer.ok);
     QCOMPARE(longer.lastUs, firstUs + (kUnits - 1) * kFrameUs);
     QVERIFY(longer.lastUs > shorter.lastUs);
+}
+
+// A file written again in place with its size and its times as they were (a copy that keeps
+// the times, a drive that keeps them to the second) is the same file to its device, inode, size
+// and time: what it holds now is read, not what a look found in what it held before.
+void TstRecordReadOnce::aFileWrittenAgainAtItsSizeAndTimeIsReadAgain()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cut.mkv"));
+    const QString longer = dir.filePath(QStringLiteral("longer.mkv"));
+    const qint64 firstUs = yesterdayUs();
+    const qint64 bytes = kGigabyte / 16;
+    QVERIFY(writeRecordWithoutIndex(path, firstUs, 2, bytes));
+    QVERIFY(writeRecordWithoutIndex(longer, firstUs, kSeconds, bytes));
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before;
+    QCOMPARE(::stat(name.constData(), &before), 0);
+    const KVRecordSpan::Span shorter = KVRecordSpan::read(path);
+    QVERIFY(shorter.ok);
+    QCOMPARE(shorter.lastUs, firstUs + (2 * 25 - 1) * kFrameUs);
+    // The longer recording's data written over the file's own, in place.
+    QFile from(longer);
+    QVERIFY(from.open(QIODevice::ReadOnly));
+    QByteArray data = from.readAll();
+    qsizetype end = data.size();
+    while (end > 0 && data.at(end - 1) == '\0')
+        --end;
+    data.truncate(end);
+    QFile to(path);
+    QVERIFY(to.open(QIODevice::ReadWrite));
+    QCOMPARE(to.write(data), qint64(data.size()));
+    to.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, name.constData(), times, 0), 0);
+    struct stat after;
+    QCOMPARE(::stat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_size, before.st_size);
+    QCOMPARE(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    const KVRecordSpan::Span now = KVRecordSpan::read(path);
+    QVERIFY(now.ok);
+    QCOMPARE(now.lastUs, firstUs + (kUnits - 1) * kFrameUs);
 }
 
 QTEST_GUILESS_MAIN(TstRecordReadOnce)

@@ -150,8 +150,10 @@ void TstFileReadSignal::signalDuringRead()
         },
         Qt::DirectConnection);
 
-    FileReadProgress::run(*reader, QStringLiteral("Reading"), nullptr);
+    // No window to lose: the wait says it outlived nothing.
+    const bool alive = FileReadProgress::run(*reader, QStringLiteral("Reading"), nullptr);
     returned = true;
+    QVERIFY(alive);
     QVERIFY(raised);
     QVERIFY(handled);
     const bool joined = reader->isJoinable();

@@ -20,6 +20,7 @@
 #include "KVUsersModel.h"
 #include "KvComboBox.h"
 #include "KvFileNameProvider.h"
+#include "CloseInWait.h"
 #include "DatabaseFaults.h"
 #include "ModelTestEnv.h"
 #include "Model_ServiceLocator.h"
@@ -35,6 +36,7 @@
 #include <QScopeGuard>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
@@ -220,6 +222,26 @@ private slots:
         QCOMPARE(note->text(), QStringLiteral("#4944 %1").arg(QDir::toNativeSeparators(path)));
         m_page->searchButton()->click();
         QVERIFY(!note->isVisible());
+    }
+
+    // The backup is read under a wait that serves the window's events: a page closed meanwhile
+    // is deleted inside it, and its rows go nowhere.
+    void pageClosedWhileABackupIsRead()
+    {
+        const QString path = m_tmp.filePath("closed.xml");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<?xml version = '1.0' encoding='UTF-8'?>\n<Logs><Log><HappenTime>t"
+                    "</HappenTime><Content>k</Content></Log></Logs>\n");
+        }
+        auto *page = new Widget_Log;
+        const QPointer<Widget_Log> watched(page);
+        page->show();
+        CloseInWait close(page);
+        QVERIFY(!page->viewBackup(path));
+        QVERIFY(close.closed);
+        QVERIFY(!watched);
     }
 
     // A backup of any size is read off the window's thread and held a few pages at a time:

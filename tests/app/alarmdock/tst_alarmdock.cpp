@@ -344,10 +344,14 @@ private slots:
         file.close();
         file.setPermissions(QFileDevice::ReadOwner);
         Widget_Menu_OpenLog viewer;
+        // The file chosen is read once the combo's signal is over.
+        QSignalSpy shown(&viewer, &Widget_Menu_OpenLog::textShown);
         viewer.fileCombo()->addItem(path);
+        QVERIFY(shown.wait(60000));
         QCOMPARE(viewer.linesModel()->text(), QStringLiteral("abc 中文"));
         viewer.fileCombo()->insertItem(0, dir.filePath(QStringLiteral("missing.log")));
         viewer.fileCombo()->setCurrentIndex(0);
+        QVERIFY(shown.wait(60000));
         QVERIFY(viewer.linesModel()->text().isEmpty());
     }
 };

@@ -174,14 +174,16 @@ QString reasonOf(Reader reader, const QString &path, const QString &folder)
     switch (reader) {
     case OpenVideo: {
         RecordFileCheck check(path);
-        FileReadProgress::run(check, QStringLiteral("checking"), nullptr);
+        if (!FileReadProgress::run(check, QStringLiteral("checking"), nullptr))
+            return QStringLiteral("the wait ended without its read");
         return RecordFileCheck::refusalText(check.refusal());
     }
     case EmapPicture: {
         Q_UNUSED(folder)
         const QString target = EmapFiles::freePath(QStringLiteral("door.png"));
         EmapPictureCopy copy(path, target);
-        FileReadProgress::run(copy, QStringLiteral("copying"), nullptr);
+        if (!FileReadProgress::run(copy, QStringLiteral("copying"), nullptr))
+            return QStringLiteral("the wait ended without its read");
         switch (copy.result()) {
         case EmapFiles::CopyResult::Copied:
         case EmapFiles::CopyResult::ScaledDown: return QString();
@@ -202,12 +204,14 @@ QString reasonOf(Reader reader, const QString &path, const QString &folder)
             FirmwareUpdatePage::MaxFirmwareBytes);
     case DeviceList: {
         KVDeviceListReader read(path);
-        FileReadProgress::run(read, QStringLiteral("reading"), nullptr);
+        if (!FileReadProgress::run(read, QStringLiteral("reading"), nullptr))
+            return QStringLiteral("the wait ended without its read");
         return read.ok() ? QString() : read.why();
     }
     case LogBackup: {
         KVLogBackupReader read(path);
-        FileReadProgress::run(read, QStringLiteral("reading"), nullptr);
+        if (!FileReadProgress::run(read, QStringLiteral("reading"), nullptr))
+            return QStringLiteral("the wait ended without its read");
         return read.result() == KVLogBackup::ReadResult::Rows ? QString() : read.why();
     }
     case AlarmSound: return AlarmSoundFile::refusal(path);

@@ -383,7 +383,7 @@ void TstFileWriters::folderSyncedAfterRename()
 namespace {
 // A write of `name` in `folder` killed in the middle, as a power cut or a kill leaves it: a child
 // process writes through the client's writer and is killed before it commits.
-int noUnnamedFiles(int, mode_t)
+int unnamedFilesRefused(int, mode_t)
 {
     errno = EOPNOTSUPP;
     return -1;
@@ -468,7 +468,7 @@ void TstFileWriters::leftoversAtStart()
     }
     // Real leftovers: writes of the client's files killed in the middle, on a drive without
     // unnamed files (where the door makes named copies). The start is the next write here.
-    KVFileDoor::setUnnamedMaker(&noUnnamedFiles);
+    KVFileDoor::setUnnamedMaker(&unnamedFilesRefused);
     const QStringList killed{"vexa.ini", "statusConfig.ini", "device.key", "vexa.ini"};
     for (const QString &name : killed)
         killedWrite(folder, name);

@@ -2,50 +2,12 @@
 // threads of their own under a wait that serves the window's events, so a tab closed meanwhile
 // deletes the page inside that wait.
 #include "../../adapter/PlaybackTestSupport.h"
-#include "FileReadThread.h"
+#include "CloseInWait.h"
 #include "LocalDayListFixture.h"
 #include "NumberedLanguage.h"
 
 #include <QPointer>
-#include <QProgressDialog>
 #include <QtTest>
-
-namespace LocalPlaybackCloseTest {
-
-// Deletes the page as the wait of one of its reads hears from the read (its progress or its
-// end): the page is closed inside the wait, at a moment every read reaches whatever the
-// machine's speed.
-class CloseInWait : public QObject
-{
-public:
-    explicit CloseInWait(QWidget *page)
-        : m_page(page)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~CloseInWait() override { qApp->removeEventFilter(this); }
-
-    bool closed = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!closed && m_page && event->type() == QEvent::MetaCall
-            && qobject_cast<FileReadThread *>(watched)
-            && m_page->findChild<QProgressDialog *>()) {
-            closed = true;
-            delete m_page.data();
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_page;
-};
-
-} // namespace LocalPlaybackCloseTest
-
-using LocalPlaybackCloseTest::CloseInWait;
 
 class TstLocalPlaybackClose : public QObject
 {

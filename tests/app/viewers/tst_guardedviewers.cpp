@@ -1,3 +1,4 @@
+#include "CloseInWait.h"
 #include "HashLanguage.h"
 #include "OutsideFileCauses.h"
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -25,7 +27,11 @@ QString shownReason(Viewer viewer, const QString &path)
 {
     if (viewer == LogViewer) {
         Widget_Menu_OpenLog log;
+        // The file chosen is read once the combo's signal is over.
+        QSignalSpy shown(&log, &Widget_Menu_OpenLog::textShown);
         log.fileCombo()->addItem(path);
+        if (!shown.wait(60000))
+            return QStringLiteral("<nothing shown>");
         if (log.linesModel()->rowCount() > 0)
             return QStringLiteral("<the file's text is shown>");
         return log.textView()->placeholderText();
@@ -51,6 +57,8 @@ private slots:
     void refused_data();
     void refused();
     void regularFileShown();
+    void closedWhileItsFileIsRead_data();
+    void closedWhileItsFileIsRead();
 };
 
 void TstGuardedViewers::initTestCase()
@@ -105,7 +113,9 @@ void TstGuardedViewers::regularFileShown()
     file.write("Line ONE\n");
     file.close();
     Widget_Menu_OpenLog log;
+    QSignalSpy shown(&log, &Widget_Menu_OpenLog::textShown);
     log.fileCombo()->addItem(logPath);
+    QVERIFY(shown.wait(60000));
     QCOMPARE(log.linesModel()->text(), QStringLiteral("line one\n"));
 
     const QString picturePath = dir.filePath(QStringLiteral("a.png"));
@@ -115,6 +125,47 @@ void TstGuardedViewers::regularFileShown()
     Widget_Menu_OpenPicture picture(nullptr, nullptr);
     picture.setPictureFile(picturePath);
     QVERIFY(!picture.pictureLabel()->pixmap().isNull());
+}
+
+void TstGuardedViewers::closedWhileItsFileIsRead_data()
+{
+    QTest::addColumn<int>("viewer");
+    QTest::newRow("open log") << int(LogViewer);
+    QTest::newRow("open picture") << int(PictureViewer);
+}
+
+// The file is read under a wait that serves the window's events: the viewer closed meanwhile
+// is deleted inside it, and what was read is shown nowhere.
+void TstGuardedViewers::closedWhileItsFileIsRead()
+{
+    QFETCH(int, viewer);
+    QTemporaryDir dir;
+    QWidget *shown = nullptr;
+    std::function<void()> open;
+    if (viewer == LogViewer) {
+        const QString path = dir.filePath(QStringLiteral("a.log"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Line ONE\n");
+        file.close();
+        auto *log = new Widget_Menu_OpenLog;
+        shown = log;
+        open = [log, path] { log->fileCombo()->addItem(path); };
+    } else {
+        const QString path = dir.filePath(QStringLiteral("a.png"));
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QVERIFY(image.save(path));
+        auto *picture = new Widget_Menu_OpenPicture(nullptr, nullptr);
+        shown = picture;
+        open = [picture, path] { picture->setPictureFile(path); };
+    }
+    const QPointer<QWidget> watched(shown);
+    shown->show();
+    CloseInWait close(shown);
+    open();
+    QTRY_VERIFY(close.closed);
+    QVERIFY(!watched);
 }
 
 int main(int argc, char **argv)

@@ -209,8 +209,11 @@ void TstLogViewer::refusalShownInPlaceOfTheText()
 {
     QTemporaryDir dir;
     Widget_Menu_OpenLog viewer;
+    // The file chosen is read once the combo's signal is over.
+    QSignalSpy shown(&viewer, &Widget_Menu_OpenLog::textShown);
     const QString folder = dir.path();
     viewer.fileCombo()->addItem(folder);
+    QVERIFY(shown.wait(60000));
     QCOMPARE(viewer.linesModel()->rowCount(), 0);
     QVERIFY(viewer.textView()->placeholderText().startsWith(
         QStringLiteral("#4952 %1: ").arg(QDir::toNativeSeparators(folder))));
@@ -222,6 +225,7 @@ void TstLogViewer::refusalShownInPlaceOfTheText()
     file.close();
     viewer.fileCombo()->insertItem(0, path);
     viewer.fileCombo()->setCurrentIndex(0);
+    QVERIFY(shown.wait(60000));
     QCOMPARE(viewer.linesModel()->text(), QStringLiteral("one\ntwo"));
     QVERIFY(viewer.textView()->placeholderText().isEmpty());
 }
@@ -238,10 +242,13 @@ void TstLogViewer::textLetGoWhenAnotherFileIsChosen()
         file.write(QByteArray(64 * 1024, 'x') + "\n" + name);
     }
     auto viewer = std::make_unique<Widget_Menu_OpenLog>();
+    QSignalSpy shown(viewer.get(), &Widget_Menu_OpenLog::textShown);
     viewer->fileCombo()->addItem(paths.at(0));
+    QVERIFY(shown.wait(60000));
     QCOMPARE(viewer->linesModel()->rowCount(), 64 * 1024 / 200 + 2);
     viewer->fileCombo()->addItem(paths.at(1));
     viewer->fileCombo()->setCurrentIndex(1);
+    QVERIFY(shown.wait(60000));
     QVERIFY(viewer->linesModel()->text().endsWith(QLatin1String("b.log")));
     QVERIFY(!viewer->linesModel()->text().contains(QLatin1String("a.log")));
     QCOMPARE(viewer->linesModel()->rowCount(), 64 * 1024 / 200 + 2);

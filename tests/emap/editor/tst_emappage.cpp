@@ -1,6 +1,10 @@
 // The E-map tab: modes, rights, the session, maps deleted, exported and added, names shown.
 #include "EmapEditorFixture.h"
 
+#include "CloseInWait.h"
+
+#include <QPointer>
+
 using EmapTestEnv::login;
 using EmapTestEnv::scalar;
 using ModelTestEnv::query;
@@ -25,6 +29,10 @@ private slots:
     void namesStayInsideTheMapAtItsEdges();
     void addMapRefusesWhatIsNoPicture_data();
     void addMapRefusesWhatIsNoPicture();
+    void pageClosedWhileItsMapIsRead_data();
+    void pageClosedWhileItsMapIsRead();
+    void pageClosedWhileAnAddedMapOpens();
+    void formClosedWhileItsPictureIsCopied();
 };
 
 void tst_EmapPage::pageModesRightsAndSession()
@@ -688,6 +696,86 @@ void tst_EmapPage::addMapRefusesWhatIsNoPicture()
     QCOMPARE(QDir(EmapFiles::folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     QVERIFY(!m_toasts.isEmpty());
     QFile::remove(path);
+}
+
+void tst_EmapPage::pageClosedWhileItsMapIsRead_data()
+{
+    QTest::addColumn<double>("zoom");
+    // The two ways a map opens: at the canvas's own rate, and at the view stored with it.
+    QTest::newRow("opened at the canvas's rate") << 0.0;
+    QTest::newRow("opened at its stored view") << 0.5;
+}
+
+// The map's picture is read under a wait that serves the window's events: the tab closed
+// meanwhile deletes the page, and the open goes no further with it.
+void tst_EmapPage::pageClosedWhileItsMapIsRead()
+{
+    QFETCH(double, zoom);
+    KVEmap *map = storedMap(QStringLiteral("plan"), QSize(800, 600));
+    QVERIFY(map);
+    map->ZoomRate = zoom;
+    auto *page = new widget_Emap(nullptr);
+    const QPointer<widget_Emap> watched(page);
+    page->resize(900, 700);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    KVEmapShowWidget *shown = nullptr;
+    for (KVEmapShowWidget *w : page->grid()->thumbnails()) {
+        if (w->emap() && w->emap()->ID == map->ID)
+            shown = w;
+    }
+    QVERIFY(shown);
+    QCOMPARE(shown->emap()->ZoomRate, zoom);
+    CloseInWait close(page);
+    page->openMap(int(map->ID));
+    QVERIFY(close.closed);
+    QVERIFY(!watched);
+}
+
+// Add opens each map it stores: the page closed while the first one opens, every map the
+// operator chose is stored all the same.
+void tst_EmapPage::pageClosedWhileAnAddedMapOpens()
+{
+    const QStringList chosen = {picture(QStringLiteral("first.png"), QSize(640, 480)),
+                                picture(QStringLiteral("second.png"), QSize(640, 480))};
+    auto *page = new widget_Emap(nullptr);
+    const QPointer<widget_Emap> watched(page);
+    page->resize(900, 700);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = dialog->findChild<Widget_AddEmap *>();
+        form->nameEdit()->setText(QStringLiteral("added"));
+        form->chooseFiles(chosen);
+        form->okButton()->click();
+        return dialog->result();
+    });
+    const qsizetype before = Model_ServiceLocator::getEMapsModel()->emaps().size();
+    CloseInWait close(page);
+    page->toolButton("m_pAddMap")->click();
+    QVERIFY(close.closed);
+    QVERIFY(!watched);
+    QCOMPARE(Model_ServiceLocator::getEMapsModel()->emaps().size(), before + 2);
+}
+
+// Add copies the picture under a wait that serves the window's events: the form closed meanwhile
+// is deleted inside it, no map is handed on for it and its copy is not left in the maps' folder.
+void tst_EmapPage::formClosedWhileItsPictureIsCopied()
+{
+    const QString source = picture(QStringLiteral("closed.png"), QSize(80, 60));
+    const QStringList before = QDir(EmapFiles::folder()).entryList(QDir::Files | QDir::Hidden);
+    auto *form = new Widget_AddEmap;
+    const QPointer<Widget_AddEmap> watched(form);
+    QSignalSpy done(form, &Widget_AddEmap::doneRequest);
+    form->nameEdit()->setText(QStringLiteral("Closed"));
+    form->pathEdit()->setText(source);
+    form->show();
+    CloseInWait close(form);
+    form->okButton()->click();
+    QVERIFY(close.closed);
+    QVERIFY(!watched);
+    QCOMPARE(done.count(), 0);
+    QCOMPARE(QDir(EmapFiles::folder()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 int main(int argc, char **argv)

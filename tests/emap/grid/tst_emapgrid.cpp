@@ -262,7 +262,9 @@ void tst_EmapGrid::hugePictureIsScaledDownWithAMessage()
     QCOMPARE(m_toasts.size(), 1);
     QVERIFY2(m_toasts.first().contains("12000 x 50") && m_toasts.first().contains("8192 x 34"),
              qPrintable(m_toasts.first()));
-    QCOMPARE(EmapFiles::loadPicture(copy, QSize(), nullptr).picture.size(), QSize(8192, 34));
+    EmapFiles::MapPicture shown;
+    QVERIFY(EmapFiles::loadPicture(copy, QSize(), nullptr, &shown));
+    QCOMPARE(shown.picture.size(), QSize(8192, 34));
 }
 
 void tst_EmapGrid::inputErrorsCopyNothing_data()

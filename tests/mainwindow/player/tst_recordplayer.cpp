@@ -2,6 +2,7 @@
 // played by the simulated fleet's local player: open, play, pause, the speed ladder, seeking,
 // the end of the file, and the zoom rectangle drawn while it is dragged.
 #include "../../adapter/PlaybackTestSupport.h"
+#include "../../support/CloseInWait.h"
 #include "../../support/GuiBlockWatch.h"
 #include "../../support/LogCapture.h"
 #include "../../support/NumberedLanguage.h"
@@ -66,6 +67,7 @@ private slots:
     void zoomRectangleFollowsTheDrag();
     void refusesWhatIsNoRecordFile_data();
     void refusesWhatIsNoRecordFile();
+    void closedWhileItsFileIsChecked();
 
 private:
     // Opens the file and waits until its first picture is on the surface.
@@ -302,6 +304,22 @@ void TstRecordPlayer::refusesWhatIsNoRecordFile()
              qPrintable(said.join(QLatin1Char('\n'))));
     // The row of a file that cannot play goes.
     QCOMPARE(player.list()->count(), 0);
+}
+
+// The file is checked and opened under a wait that serves the window's events: the player closed
+// meanwhile is deleted inside it, and nothing plays for it.
+void TstRecordPlayer::closedWhileItsFileIsChecked()
+{
+    auto *player = new Widget_Menu_OpenVideo(nullptr, nullptr);
+    const QPointer<Widget_Menu_OpenVideo> watched(player);
+    player->resize(900, 600);
+    player->show();
+    QVERIFY(QTest::qWaitForWindowExposed(player));
+    CloseInWait close(player);
+    player->openFile(m_path, 0);
+    QVERIFY(close.closed);
+    QVERIFY(!watched);
+    QVERIFY(journalArgs(QStringLiteral("StartLocalPlayHandle")).isEmpty());
 }
 
 QTEST_MAIN(TstRecordPlayer)
