@@ -475,7 +475,14 @@ void TestFileManager::copyDialogProgressAndCancel()
         frame.close();
         frame.exec();
         QCOMPARE(requests, 2);
-        QCOMPARE(QDir(target).entryList(QDir::Files).size(), 1);
+        // The second copy may have ended before the stop reached its thread (a file of one
+        // block): then it is whole. Nothing after it is copied, and nothing is left half.
+        const QStringList copied = QDir(target).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(copied == QStringList{"f0.jpg"} || copied == (QStringList{"f0.jpg", "f1.jpg"}),
+                 qPrintable(copied.join(QLatin1Char(' '))));
+        if (copied.size() == 2)
+            QCOMPARE(QFileInfo(QDir(target).filePath(QStringLiteral("f1.jpg"))).size(),
+                     QFileInfo(sources.at(1)).size());
         QVERIFY(dialog->failedFiles().isEmpty());
         QCOMPARE(dialog->messageLabel()->text(), QStringLiteral("#430"));
     }
