@@ -189,6 +189,16 @@ bool WorkerThreadSet::joinLeftovers(int timeoutMs, int giveUpMs, int exitCode)
     return inTime;
 }
 
+void WorkerThreadSet::waitAtTheEnd(QThread *thread)
+{
+    if (!thread)
+        return;
+    thread->setParent(nullptr);
+    qCWarning(lcMainWindow) << "thread" << thread->objectName()
+                            << "did not end in time; it is waited for at the end";
+    g_leftovers.append(thread);
+}
+
 QList<QThread *> WorkerThreadSet::threads() const
 {
     QList<QThread *> list;

@@ -52,6 +52,10 @@ public:
     // the profile's lock. giveUpMs < 0 waits for the threads without end. False when one ran
     // past timeoutMs.
     static bool joinLeftovers(int timeoutMs, int giveUpMs = -1, int exitCode = 0);
+    // A thread of another owner, asked to end, that did not in time (a call on a drive that
+    // stopped answering): taken over, on the GUI thread, by the wait of joinLeftovers, which
+    // deletes it once it ended. Its owner may go; nothing the thread uses may go with it.
+    static void waitAtTheEnd(QThread *thread);
 
     QList<QThread *> threads() const;
 
