@@ -832,6 +832,9 @@ int runStuckCopyChild(int argc, char **argv)
     delete dialog;
     std::printf("dialog gone\n");
     std::fflush(stdout);
+    // The process ends past the wait: nothing of the test is left behind in the temporary
+    // folder (the pipe and the copy's unfinished target, open, go with their names).
+    dir.remove();
     // The end's wait for the thread the dialog left.
     WorkerThreadSet::joinLeftovers(100, 1000, kStuckCopyEnd);
     return 13;
