@@ -1,6 +1,7 @@
 #include "KVFileDoor.h"
 
 #include "KVFileRefusals.h"
+#include "KVFolderWalk.h"
 #include "KVPartialJournal.h"
 
 #include <QDir>
@@ -10,15 +11,12 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,31 +37,6 @@ const QString kPartialPrefix = QStringLiteral(".vexa-partial-");
 constexpr int kRandomChars = 8;
 constexpr int kMaxNameBytes = 255;
 
-// Whether the group is the user's own private group: named after the user, with no other
-// member. Others of such a group are none, so the group's write bit lets no one else in.
-bool privateGroup(gid_t gid)
-{
-    const uid_t uid = ::geteuid();
-    char pwBuffer[4096];
-    char grBuffer[16384];
-    passwd pw{};
-    passwd *pwFound = nullptr;
-    if (::getpwuid_r(uid, &pw, pwBuffer, sizeof pwBuffer, &pwFound) != 0 || !pwFound)
-        return false;
-    if (pw.pw_gid != gid)
-        return false;
-    group gr{};
-    group *grFound = nullptr;
-    if (::getgrgid_r(gid, &gr, grBuffer, sizeof grBuffer, &grFound) != 0 || !grFound)
-        return false;
-    if (std::strcmp(gr.gr_name, pw.pw_name) != 0)
-        return false;
-    for (char **member = gr.gr_mem; member && *member; ++member)
-        if (std::strcmp(*member, pw.pw_name) != 0)
-            return false;
-    return true;
-}
-
 // The descriptor when nothing was refused; closed otherwise.
 int keptOrClosed(int fd, int why)
 {
@@ -71,18 +44,6 @@ int keptOrClosed(int fd, int why)
         return fd;
     ::close(fd);
     return -1;
-}
-
-bool othersMayWrite(const struct stat &st)
-{
-    if (st.st_mode & S_IWOTH)
-        return true;
-    return (st.st_mode & S_IWGRP) && !privateGroup(st.st_gid);
-}
-
-bool trustedOwner(uid_t uid)
-{
-    return uid == ::geteuid() || uid == 0;
 }
 
 QByteArray encoded(const QString &path)
@@ -93,150 +54,6 @@ QByteArray encoded(const QString &path)
 QString absoluteClean(const QString &path)
 {
     return QDir::cleanPath(QDir(path).absolutePath());
-}
-
-// The folder that holds the opened one belongs to the user or root, or keeps what each one put
-// in it apart (a sticky shared folder): a folder of another user could have its own folder
-// moved in under the name the moment after the check.
-int parentRefusal(int folderFd)
-{
-    struct stat up;
-    if (::fstatat(folderFd, "..", &up, 0) != 0)
-        return errno;
-    if (!trustedOwner(up.st_uid) && !(up.st_mode & S_ISVTX))
-        return FolderInForeignFolder;
-    return 0;
-}
-
-// The parts of a path, in order; empty parts and "." left out.
-QList<QByteArray> pathParts(const QByteArray &path)
-{
-    QList<QByteArray> parts;
-    for (const QByteArray &part : path.split('/'))
-        if (!part.isEmpty() && part != ".")
-            parts.append(part);
-    return parts;
-}
-
-// More links than this on one walk is a loop, as the system counts it.
-constexpr int kMaxLinks = 40;
-
-// Opens the folder one part at a time, each part in the folder opened before it and never
-// through a link (O_NOFOLLOW): what is checked is what is used, however the names change in the
-// meantime. A link met on the way is opened itself, its owner judged and its text read from that
-// one descriptor, then walked in its turn; a link of another user refuses the path. The parts on
-// the way are opened only to pass (O_PATH: a folder the user may pass but not list is passed as
-// the system passes it), the last one to read. *lastIsLink tells whether the path's own last
-// part was a link. -1 with *error.
-int walkToFolder(const QString &absolute, bool *lastIsLink, int *error)
-{
-    *lastIsLink = false;
-    int at = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0) {
-        *error = errno;
-        return -1;
-    }
-    QList<QByteArray> parts = pathParts(encoded(absolute));
-    int links = 0;
-    int why = 0;
-    while (why == 0 && !parts.isEmpty()) {
-        const QByteArray part = parts.takeFirst();
-        const int next = ::openat(at, part.constData(),
-                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next >= 0) {
-            ::close(at);
-            at = next;
-            continue;
-        }
-        if (errno != ELOOP && errno != ENOTDIR) {
-            why = errno;
-            break;
-        }
-        const int link = ::openat(at, part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        struct stat st;
-        if (link < 0 || ::fstat(link, &st) != 0) {
-            why = errno;
-        } else if (++links > kMaxLinks) {
-            why = ELOOP;
-        } else if (S_ISDIR(st.st_mode)) {
-            // A folder again by now: opened again as a folder, never through what replaced it.
-            parts.prepend(part);
-        } else if (!S_ISLNK(st.st_mode)) {
-            why = ENOTDIR;
-        } else if (!trustedOwner(st.st_uid)) {
-            why = FolderLinkOfAnotherUser;
-        } else {
-            char text[PATH_MAX];
-            // The text of the link whose owner was judged, read through its own descriptor.
-            const ssize_t n = ::readlinkat(link, "", text, sizeof text);
-            if (n < 0 || n >= ssize_t(sizeof text)) {
-                why = n < 0 ? errno : ENAMETOOLONG;
-            } else {
-                const QByteArray target(text, int(n));
-                if (parts.isEmpty())
-                    *lastIsLink = true;
-                parts = pathParts(target) + parts;
-                if (target.startsWith('/')) {
-                    const int top = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                    if (top < 0) {
-                        why = errno;
-                    } else {
-                        ::close(at);
-                        at = top;
-                    }
-                }
-            }
-        }
-        if (link >= 0)
-            ::close(link);
-    }
-    // The folder reached, opened to read through the descriptor that reached it.
-    const int fd = why == 0 ? ::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-    if (why == 0 && fd < 0)
-        why = errno;
-    ::close(at);
-    if (fd < 0)
-        *error = why;
-    return fd;
-}
-
-// Opens the folder as walkToFolder does, its status in *st; -1 with *error.
-int openChecked(const QString &folder, struct stat *st, int *error, bool *lastIsLink = nullptr)
-{
-    bool linked = false;
-    const int fd = walkToFolder(folder, &linked, error);
-    if (lastIsLink)
-        *lastIsLink = linked;
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, st) != 0) {
-        *error = errno;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A folder to make a folder in: as openFolder, except that it may be root's, or a shared folder
-// whose sticky bit keeps each one's entries their own.
-int openParentToMakeIn(const QString &folder, int *error)
-{
-    struct stat st;
-    const int fd = openChecked(folder, &st, error);
-    if (fd < 0)
-        return -1;
-    const bool sticky = st.st_mode & S_ISVTX;
-    int why = 0;
-    if (!trustedOwner(st.st_uid) && !sticky)
-        why = FolderOfAnotherUser;
-    else if (othersMayWrite(st) && !sticky)
-        why = FolderOthersMayWrite;
-    if (why) {
-        *error = why;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 QString randomChars(int count)
@@ -290,7 +107,7 @@ int folderRefusal(const struct stat &st)
         return ENOTDIR;
     if (st.st_uid != ::geteuid())
         return FolderOfAnotherUser;
-    if (othersMayWrite(st))
+    if (KVFolderWalk::othersMayWrite(st))
         return FolderOthersMayWrite;
     return 0;
 }
@@ -303,7 +120,7 @@ int ownFileRefusal(const struct stat &st)
         return NotAFile;
     if (st.st_uid != ::geteuid())
         return FileOfAnotherUser;
-    if (othersMayWrite(st))
+    if (KVFolderWalk::othersMayWrite(st))
         return FileOthersMayWrite;
     return 0;
 }
@@ -319,12 +136,12 @@ int openFolder(const QString &folder, int *error)
         return -1;
     }
     struct stat st;
-    const int fd = openChecked(absoluteClean(folder), &st, &why);
+    const int fd = KVFolderWalk::openChecked(absoluteClean(folder), &st, &why);
     if (fd < 0)
         return -1;
     why = folderRefusal(st);
     if (why == 0)
-        why = parentRefusal(fd);
+        why = KVFolderWalk::parentRefusal(fd);
     return keptOrClosed(fd, why);
 }
 
@@ -362,11 +179,12 @@ int makeFolder(const QString &folder, int *error)
     const QString path = absoluteClean(folder);
     struct stat st;
     bool lastIsLink = false;
-    int fd = openChecked(path, &st, &why, &lastIsLink);
+    int fd = KVFolderWalk::openChecked(path, &st, &why, &lastIsLink);
     if (fd >= 0) {
         // A folder of the user's own that an older version made under an open mask: closed,
         // through the descriptor that was judged.
-        if (!lastIsLink && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && othersMayWrite(st)
+        if (!lastIsLink && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+            && KVFolderWalk::othersMayWrite(st)
             && (::fchmod(fd, st.st_mode & 07777 & ~mode_t(S_IWGRP | S_IWOTH)) != 0
                 || ::fstat(fd, &st) != 0)) {
             why = errno;
@@ -375,7 +193,7 @@ int makeFolder(const QString &folder, int *error)
         }
         why = folderRefusal(st);
         if (why == 0)
-            why = parentRefusal(fd);
+            why = KVFolderWalk::parentRefusal(fd);
         return keptOrClosed(fd, why);
     }
     if (why != ENOENT)
@@ -385,7 +203,7 @@ int makeFolder(const QString &folder, int *error)
     const QByteArray name = encoded(path.mid(cut + 1));
     if (parent == path || name.isEmpty())
         return -1;
-    int parentFd = openParentToMakeIn(parent, &why);
+    int parentFd = KVFolderWalk::openParentToMakeIn(parent, &why);
     if (parentFd < 0 && why == ENOENT)
         parentFd = makeFolder(parent, &why);
     if (parentFd < 0)
@@ -985,7 +803,7 @@ int openInWalkedFolder(const QString &path, int *why, bool toWrite = false)
         return -1;
     }
     bool lastIsLink = false;
-    const int folderFd = walkToFolder(folder, &lastIsLink, why);
+    const int folderFd = KVFolderWalk::walkToFolder(folder, &lastIsLink, why);
     if (folderFd < 0)
         return -1;
     const int fd = ::openat(folderFd, name.constData(),

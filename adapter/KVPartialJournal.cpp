@@ -41,6 +41,28 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A line of the journal.
+struct Entry
+{
+    QByteArray name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QByteArray birth; // empty: the drive keeps no birth of its files
+};
+
+// When the open file was made, as "<seconds>.<nanoseconds>" (empty: the drive does not keep
+// it). Most drives give a removed file's inode number to the next file made: an operator's file
+// put at a leftover's name has the leftover's number, never its birth.
+QByteArray birthOf(int fd)
+{
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &st) != 0
+        || !(st.stx_mask & STATX_BTIME))
+        return QByteArray();
+    return QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.'
+           + QByteArray::number(st.stx_btime.tv_nsec);
+}
+
 // The journal of the folder, the user's own regular file, never through a link. -1 with errno
 // (0: a file of that name that is not one).
 int openJournal(int folderFd, int flags)
@@ -117,7 +139,12 @@ QList<Entry> parse(const QByteArray &text, QList<QByteArray> *lines = nullptr)
         bool inoOk = false;
         Entry e;
         e.device = dev_t(line.left(first).toULongLong(&devOk));
-        e.inode = ino_t(line.mid(first + 1, second - first - 1).toULongLong(&inoOk));
+        // "<inode>" or "<inode>/<birth>".
+        const QByteArray file = line.mid(first + 1, second - first - 1);
+        const int slash = int(file.indexOf('/'));
+        e.inode = ino_t(file.left(slash).toULongLong(&inoOk));
+        if (slash >= 0)
+            e.birth = file.mid(slash + 1);
         e.name = line.mid(second + 1);
         if (devOk && inoOk && !e.name.isEmpty() && !e.name.contains('/')) {
             entries.append(e);
@@ -128,11 +155,13 @@ QList<Entry> parse(const QByteArray &text, QList<QByteArray> *lines = nullptr)
     return entries;
 }
 
-QByteArray lineOf(const struct stat &copy, const QByteArray &name)
+QByteArray lineOf(const struct stat &copy, const QByteArray &birth, const QByteArray &name)
 {
-    // "<device> <inode> <name>". A name holds no newline: the door makes no such copy name.
+    // "<device> <inode>[/<birth>] <name>". A name holds no newline: the door makes no such
+    // copy name.
     return QByteArray::number(quint64(copy.st_dev)) + ' '
-           + QByteArray::number(quint64(copy.st_ino)) + ' ' + name + '\n';
+           + QByteArray::number(quint64(copy.st_ino)) + (birth.isEmpty() ? "" : "/") + birth
+           + ' ' + name + '\n';
 }
 
 bool writeAllAt(int fd, const QByteArray &bytes, off_t at, int *error)
@@ -182,7 +211,7 @@ Copy settle(int folderFd, const Entry &e, int *error)
     Copy what = Copy::Unknown;
     if (::fstat(fd, &opened) != 0) {
         *error = errno;
-    } else if (!sameFile(opened, there)) {
+    } else if (!sameFile(opened, there) || (!e.birth.isEmpty() && birthOf(fd) != e.birth)) {
         what = Copy::NotOurs;
     } else if (flockRetried(fd, LOCK_EX | LOCK_NB) != 0) {
         // Held: a writer of this or another process is at it. A drive without locks cannot
@@ -243,7 +272,7 @@ bool made(int folderFd, const QByteArray &name, int copyFd, const QString &targe
         return refused(errno != 0 ? errno : EPERM);
     struct stat journal;
     int error = 0;
-    const QByteArray line = lineOf(copy, name);
+    const QByteArray line = lineOf(copy, birthOf(copyFd), name);
     const bool ok = ::fstat(fd, &journal) == 0 && writeAllAt(fd, line, journal.st_size, &error);
     if (!ok && error == 0)
         error = errno;
@@ -304,30 +333,16 @@ int tidy(int folderFd, QStringList *removed, int *error)
                && (::ftruncate(fd, 0) != 0 || !writeAllAt(fd, kept, 0, &writeError))) {
         if (writeError == 0)
             writeError = errno;
+        // All the lines as they were rather than some: a held copy's line lost would leave
+        // its copy for good once its writer is killed. Those of copies gone are judged again.
+        int again = 0;
+        writeAllAt(fd, text, 0, &again);
         sayRefused(QStringLiteral("could not be written"), writeError);
     }
     ::close(fd);
     if (why == 0)
         why = writeError;
     return count;
-}
-
-QList<Entry> read(int folderFd, int *error)
-{
-    int ignored = 0;
-    int &why = error ? *error : ignored;
-    why = 0;
-    errno = 0;
-    const int fd = openJournal(folderFd, O_RDONLY);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            why = errno;
-        return {};
-    }
-    QByteArray text;
-    const bool whole = readAll(fd, &text, &why);
-    ::close(fd);
-    return whole ? parse(text) : QList<Entry>();
 }
 
 } // namespace KVPartialJournal

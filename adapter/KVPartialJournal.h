@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,21 +8,15 @@
 
 // What the file door left under a name in a folder: each named copy it makes (partialName) is
 // held by an advisory lock (flock) as long as its writer lives and written down, with its
-// inode, in a journal in the same folder before it can be left behind. A kill drops the lock
+// inode and birth, in a journal in the same folder before it can be left behind. A kill drops the lock
 // with the process, so the next write that ends in the folder, or the start-up clean-up, tells
 // a copy left behind (its line names that very file and no one holds it) from one being
 // written, removes the first and keeps the line of the second only. The journal so holds no
 // more lines than copies being written, whatever earlier sessions left, and a file of the
 // operator's that only looks like a copy (".vexa-partial-my notes.txt-Backup01") is never taken
-// for one: only the file the line names by inode goes.
+// for one: only the file the line names by inode goes, and only while it has the birth written
+// down (the drive gives a removed copy's inode number to the next file made there).
 namespace KVPartialJournal {
-
-struct Entry
-{
-    QByteArray name;
-    dev_t device = 0;
-    ino_t inode = 0;
-};
 
 // The journal's name in a folder.
 QByteArray fileName();
@@ -39,8 +32,5 @@ bool made(int folderFd, const QByteArray &name, int copyFd, const QString &targe
 int tidy(int folderFd, QStringList *removed = nullptr, int *error = nullptr);
 // Whether the folder holds a journal at all (one look, no read).
 bool present(int folderFd);
-// The lines of the folder's journal (none when there is none, or it is not the user's own
-// regular file). A journal the drive would not give whole sets *error (may be null).
-QList<Entry> read(int folderFd, int *error = nullptr);
 
 } // namespace KVPartialJournal

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -31,19 +32,33 @@ QByteArray bytes(int size)
     return QByteArray(size, 'x');
 }
 
-// A child writes a large file in the folder and is killed before it commits.
-void killedWriter(const QString &folder, int n)
+// A child writes a large file in the folder and is killed before it commits. True when it
+// wrote and was killed: a writer that never wrote would make a figure of nothing.
+bool killedWriter(const QString &folder, int n)
 {
+    int wrote[2];
+    if (::pipe(wrote) != 0)
+        return false;
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(wrote[0]);
         WholeFileWriter file(QDir(folder).filePath(QStringLiteral("killed%1.bin").arg(n)));
-        if (file.open())
-            file.write(bytes(50 * 1024));
-        ::raise(SIGKILL);
+        const QByteArray written = bytes(50 * 1024);
+        if (file.open() && file.write(written) == written.size() && ::write(wrote[1], "w", 1))
+            ::raise(SIGKILL);
         ::_exit(1);
     }
+    ::close(wrote[1]);
+    char said = 0;
+    ssize_t got = -1;
+    do {
+        got = ::read(wrote[0], &said, 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(wrote[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return false;
+    return got == 1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 double timeWrites(const QString &folder, int writes)
@@ -74,15 +89,26 @@ QPair<int, qint64> leftIn(const QString &folder)
     return {count, size};
 }
 
-void run(const QString &root, const char *drive, int writes)
+void run(const QString &root, const char *drive, bool unnamed, int writes)
 {
     const QString clean = root + QStringLiteral("/clean-") + QLatin1String(drive);
     const QString killed = root + QStringLiteral("/killed-") + QLatin1String(drive);
     if (!KVFileDoor::makeFolderPath(clean) || !KVFileDoor::makeFolderPath(killed))
         BenchFigure::fail("no folders in %s", qPrintable(root));
+    if (writes <= 0)
+        BenchFigure::fail("no writes to time (%d)", writes);
     for (int n = 0; n < 3; ++n)
-        killedWriter(killed, n);
+        if (!killedWriter(killed, n))
+            BenchFigure::fail("writer %d was not killed in the middle of its write", n);
     const QPair<int, qint64> afterKills = leftIn(killed);
+    // Without unnamed files each kill leaves its copy: none left means the copies were not
+    // the ones the figures are of.
+    if (!unnamed && afterKills.first < 3)
+        BenchFigure::fail("the killed writers left %d files, not their copies", afterKills.first);
+    // With them a kill leaves nothing: anything left is a named copy, another row's figure.
+    if (unnamed && afterKills.first != 0)
+        BenchFigure::fail("the drive here made named copies (%d files left), not unnamed files",
+                          afterKills.first);
     const double cleanS = timeWrites(clean, writes);
     const double killedS = timeWrites(killed, writes);
     const QPair<int, qint64> afterWrites = leftIn(killed);
@@ -114,9 +140,9 @@ int main(int argc, char **argv)
     const int writes = qEnvironmentVariableIsSet("BENCH_WRITES")
                            ? qEnvironmentVariableIntValue("BENCH_WRITES")
                            : 3000;
-    run(dir.path(), "unnamed files", writes);
+    run(dir.path(), "unnamed files", true, writes);
     KVFileDoor::setUnnamedMaker(&noUnnamedFiles);
-    run(dir.path(), "a drive without unnamed files", writes);
+    run(dir.path(), "a drive without unnamed files", false, writes);
     KVFileDoor::setUnnamedMaker(nullptr);
     return 0;
 }

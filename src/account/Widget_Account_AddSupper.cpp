@@ -24,6 +24,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+// "The account could not be saved.", the account editor's words.
+constexpr int kNotStoredText = 2900;
+} // namespace
+
 Widget_Account_AddSupper::Widget_Account_AddSupper(QWidget *parent, KVUsersModel *model)
     : Widget_DialogBase(parent),
       m_pModel(model ? model : Model_ServiceLocator::getUsersModel()),
@@ -146,11 +151,6 @@ void Widget_Account_AddSupper::registerResponse()
         refuseWith(m_pEdtUserName, ValueInput::nameReason(bad, NameRules::AccountNameLimit));
         return;
     }
-    // A left-over account the operator could not tell from this one by its name.
-    if (m_pModel && m_pModel->nameStored(name)) {
-        refuse(m_pEdtUserName, 772);
-        return;
-    }
     if (!m_pModel) {
         qCWarning(lcAccount) << "Widget_Account_AddSupper: no users model";
         emit doneRequest(ResultAccepted, nullptr);
@@ -168,8 +168,10 @@ void Widget_Account_AddSupper::registerResponse()
     const int added = m_pModel->addUser(stored);
     qCDebug(lcAccount) << "Widget_Account_AddSupper: add result" << added;
     if (added != 0) {
-        // A left-over account already has this name: let the operator choose another.
-        refuse(m_pEdtUserName, 772);
+        // A left-over account the operator could not tell from this one by its name: he
+        // chooses another. A database that did not store it is said as that, at the name
+        // where he tries again.
+        refuse(m_pEdtUserName, added == -2 ? 772 : kNotStoredText);
         return;
     }
     // The object handed out carries the stored form, never the typed password.

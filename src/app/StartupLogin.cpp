@@ -165,8 +165,8 @@ bool StartupLogin::runLogin()
         user->Name = KVUser::autoSuperUserName();
         user->Type = KVUser::SuperUser;
         user->Password = password;
-        // addUser takes the object whatever happens. A refused insert means another account
-        // holds the name; logging that account in as the new super user would be wrong.
+        // addUser takes the object whatever happens. Refused, another account may hold the
+        // name; logging that account in as the new super user would be wrong.
         if (m_pUsers->addUser(user) != 0) {
             qCWarning(lcApp) << "start-up: the super user" << KVUser::autoSuperUserName()
                              << "could not be created";

@@ -23,12 +23,17 @@ bool isInvisible(QChar c)
         || u == 0x061C || u == 0x180E || u == 0x00AD;
 }
 
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+}
+
 int refusal(const QString &name, int limit)
 {
     const QString t = stored(name);
     for (const QChar c : t) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+        if (isControl(c))
             return ControlText;
     }
     if (!QStringView(t).isValidUtf16())

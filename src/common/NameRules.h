@@ -37,6 +37,8 @@ enum {
 int characters(const QString &text);
 // Zero-width characters, the byte order mark and the controls of writing direction.
 bool isInvisible(QChar c);
+// The control characters no name holds: C0, DEL, C1, and the line and paragraph separators.
+bool isControl(QChar c);
 // The reason the name (as stored(), trimmed) is refused, 0 when it is taken: a control
 // character, an invisible or direction character, half of a surrogate pair, or more than
 // `limit` characters (a limit below 1: none). An empty name is for the caller to refuse.

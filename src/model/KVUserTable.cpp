@@ -4,6 +4,7 @@
 
 #include "KVPasswordHash.h"
 #include "KVUser.h"
+#include "NameRules.h"
 #include "SqlConnection.h"
 #include "TableColumn.h"
 
@@ -112,13 +113,15 @@ bool childUsers(SqlConnection &conn, qint64 parentId, QSet<qint64> &seen, QList<
 
 int KVUserTable::addUser(SqlConnection &conn, KVUser *user)
 {
-    QSqlQuery q(conn.database());
-    q.prepare(QStringLiteral("SELECT Name FROM TUser WHERE Name = ?"));
-    q.addBindValue(user->Name);
-    if (!runUserQuery(q, "name check"))
+    // Every account, listed to the one who adds it or not: a name the operator cannot tell
+    // from a stored one is that name (NameRules::sameName), whichever door adds it.
+    const SqlRead<QStringList> names = allUserNames(conn);
+    if (!names.ok())
         return StatementFailed;
-    if (q.next())
-        return NameTaken;
+    for (const QString &stored : names.value()) {
+        if (NameRules::sameName(stored, user->Name))
+            return NameTaken;
+    }
 
     const QString stored = KVPasswordHash::storedForm(user->Password);
     QSqlQuery ins(conn.database());

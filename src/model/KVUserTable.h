@@ -16,6 +16,7 @@ class KVUserTable
 public:
     enum AddResult { Added = 0, StatementFailed = 1, NameTaken = 2 };
 
+    // NameTaken where a stored account's name is one the operator cannot tell from the user's.
     static int addUser(SqlConnection &conn, KVUser *user);
     // True when the statement ran, also when it matched no row; matched gets the row count.
     static bool updateUser(SqlConnection &conn, KVUser *user, int *matched = nullptr);

@@ -161,7 +161,7 @@ int KVUsersModel::addUser(KVUser *user)
     if (result != KVUserTable::Added) {
         user->setParent(nullptr);
         delete user;
-        return -2;
+        return result == KVUserTable::NameTaken ? -2 : -3;
     }
     if (user->Type != KVUser::SuperUser)
         KVUserSwitch::logUserAdded();
@@ -259,19 +259,6 @@ bool KVUsersModel::containsName(const QString &name) const
     const QList<KVUser *> listed = users();
     for (const KVUser *user : listed) {
         if (NameRules::sameName(user->Name, name))
-            return true;
-    }
-    return false;
-}
-
-bool KVUsersModel::nameStored(const QString &name) const
-{
-    SqlConnection conn;
-    const SqlRead<QStringList> read = KVUserTable::allUserNames(conn);
-    if (!read.ok())
-        return false;
-    for (const QString &stored : read.value()) {
-        if (NameRules::sameName(stored, name))
             return true;
     }
     return false;

@@ -36,7 +36,9 @@ public:
     KVUser *superUser() const;
     SqlRead<KVUser *> readSuperUser() const;
 
-    // 0 stored (the model owns the user), -2 refused (the object is destroyed).
+    // 0 stored (the model owns the user); else the object is destroyed: -2 a stored account
+    // has a name the operator cannot tell from its name (listed here or not), -3 the database
+    // did not store it.
     int addUser(KVUser *user);
     // 0 stored, -1 no such user in the model, -2 the database write failed or found no row.
     int modifyUser(const KVUser *user);
@@ -47,10 +49,6 @@ public:
     // Names the operator cannot tell apart are one (NameRules::sameName): " root" and
     // "ro\u200Bot" are taken where "root" is.
     bool containsName(const QString &name) const;
-    // Whether any account the database holds, listed here or not (the first super user is
-    // made before anyone is logged in), has a name the operator cannot tell from this one.
-    // A database that cannot be read is the insert's to refuse, which meets it next.
-    bool nameStored(const QString &name) const;
     bool nameTakenByOther(const KVUser *user) const;
     QStringList userNames() const;
     QList<KVUser *> users() const;

@@ -157,6 +157,18 @@ bool TypedText::wasCut(const QLineEdit *line)
     return hold && hold->m_cut;
 }
 
+QString TypedText::cutReason(const QLineEdit *line)
+{
+    const TypedText *hold = findHold(line);
+    return hold && hold->m_cut ? hold->m_cutReason : QString();
+}
+
+void TypedText::forgetCut(QLineEdit *line)
+{
+    if (TypedText *hold = const_cast<TypedText *>(findHold(line)))
+        hold->m_cut = false;
+}
+
 QString TypedText::withoutStandIns(const QString &text)
 {
     QString out;
@@ -284,6 +296,7 @@ void TypedText::edited()
         else if (tip.isEmpty())
             tip = m_bytes >= 0 && bytes >= 0 && utf8Size(now) > bytes ? bytesTip(bytes)
                                                                        : charsTip(chars);
+        m_cutReason = tip;
     }
     // Where nothing of the edit fitted the text before stays: without its stand-ins too,
     // unless it is the page's own.

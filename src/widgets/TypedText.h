@@ -41,6 +41,11 @@ public:
     // a character typed at it); a later edit that fits clears it. A value typed twice is not
     // taken as agreeing while either was cut.
     static bool wasCut(const QLineEdit *line);
+    // What the tip at the field said of that cut (the limit it met); empty when the last edit
+    // lost nothing. A Save says it again after the tip is gone, then forgets it: the text
+    // saved is what the device holds, and a later Save has nothing of it to tell.
+    static QString cutReason(const QLineEdit *line);
+    static void forgetCut(QLineEdit *line);
 
     // The text's UTF-8 bytes for a field of `maxBytes`: the longest beginning in whole
     // characters, without the halves of a broken pair or the replacement character (a text
@@ -65,6 +70,7 @@ private:
     int m_chars = -1;
     int m_bytes = -1;
     bool m_cut = false;
+    QString m_cutReason;
     bool m_editing = false;
     bool m_ascii = false;
 };

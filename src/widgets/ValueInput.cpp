@@ -1,7 +1,6 @@
 #include "ValueInput.h"
 
 #include "LanguageTable.h"
-#include "NameRules.h"
 #include "NumberText.h"
 #include "RefusalLine.h"
 
@@ -61,10 +60,9 @@ QString nameReason(int refusal, int limit)
 {
     if (refusal == 0)
         return QString();
+    // The words of a limit hold it as %1 (a name's, a device ID's own).
     const QString words = getText(refusal);
-    return refusal == NameRules::TooLongText && words.contains(QLatin1String("%1"))
-        ? words.arg(limit)
-        : words;
+    return words.contains(QLatin1String("%1")) ? words.arg(limit) : words;
 }
 
 bool acceptTexts(RefusalLine *line, const QList<QLineEdit *> &edits)

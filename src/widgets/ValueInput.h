@@ -28,7 +28,8 @@ int refusalOf(const QWidget *input);
 QString reasonText(int refusal);
 // "<label>: <reason>", the reason alone where the field has no label (a page's status line).
 QString labelledReason(const QString &label, int refusal);
-// The words of a refusal of NameRules, the name's limit filled in.
+// The words of a refusal of NameRules (or of a text standing for one in a field's own words),
+// the name's limit filled in.
 QString nameReason(int refusal, int limit);
 // Refuses each line in the dialog's line, with a hint at it, where it holds NUL or another
 // control character a device's text field cannot keep (ValueRules::controlRefusal); true

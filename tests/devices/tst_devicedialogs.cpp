@@ -1,6 +1,7 @@
 #include "DevicesTestEnv.h"
 
 #include "FieldHint.h"
+#include "FieldLabel.h"
 #include "KVDeviceInput.h"
 #include "ValueInput.h"
 #include "ValueRules.h"
@@ -19,13 +20,16 @@
 #include "TypedText.h"
 #include "IPCAddQuick.h"
 #include "Widget_Check_Password.h"
+#include "ValueLabels.h"
 #include "Widget_Device_Online.h"
 #include "widget_device_modify.h"
 #include "WidgetGeometry.h"
 
 #include <QComboBox>
 #include <QDirIterator>
+#include <QDialog>
 #include <QFile>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -122,6 +126,57 @@ QStringList dialogsMakingLineEdits()
         }
     }
     return found;
+}
+
+// The dialogs whose text reaches a device, each made anew by its maker: the walks open every
+// one the sources make line edits in (dialogsMakingLineEdits), or name it the client's own.
+QList<QPair<QString, std::function<QWidget *()>>> deviceDialogMakers(KVDevice *device,
+                                                                     FoundDeviceInfo *dhcp)
+{
+    dhcp->ip = QStringLiteral("10.0.0.9");
+    // The address is typed only where the device takes a fixed one.
+    dhcp->addressMode = 2;
+    return {
+        {QStringLiteral("add device"), [] { return new Widget_Device_Add(nullptr); }},
+        {QStringLiteral("edit device"), [device] { return new Widget_Device_Add(device); }},
+        {QStringLiteral("default password"), [device] { return new Widget_ChangePwd(device); }},
+        {QStringLiteral("network change"),
+         [dhcp] { return new widget_device_modify(nullptr, dhcp); }},
+        {QStringLiteral("device search"), [] { return new Widget_Device_Online(0); }},
+        {QStringLiteral("current password"), [] { return new CheckCurrentPassword; }},
+        {QStringLiteral("maintenance password"),
+         [] { return new Widget_Check_Password(QStringLiteral("x")); }},
+        {QStringLiteral("ip channel add"), [] { return new IPCAdd; }},
+        {QStringLiteral("ip channel quick add"), [] { return new IPCAddQuick(nullptr, nullptr); }},
+        {QStringLiteral("ip channel edit"),
+         [] { return new IPCEdit(ByteRecord(IpChannel::RecordSize)); }},
+    };
+}
+
+// The inputs of a dialog the operator can type into whose label names an address, a mask, a
+// gateway, a port or an e-mail address, and that follow no rule of that kind: the mark
+// (ValueInput::mark) is what ValueInput::accept and each dialog's refusal judge an input by,
+// so an input without it is a door past the kind's rule. `judged` counts the inputs whose
+// label names a kind.
+QStringList unjudgedValueInputs(const QWidget *dialog, int *judged)
+{
+    QStringList out;
+    for (const QLineEdit *edit : dialog->findChildren<QLineEdit *>()) {
+        if (edit->isReadOnly() || !edit->isEnabled() || edit->isHidden())
+            continue;
+        const QString label = FieldLabel::of(edit);
+        const QList<ValueRules::Kind> kinds = ValueLabels::kindsByLabel(label);
+        if (kinds.isEmpty())
+            continue;
+        ++*judged;
+        const ValueRules::Kind marked = ValueInput::kindOf(edit);
+        if (!kinds.contains(marked))
+            out << QStringLiteral("\"%1\": follows kind %2, its label names kind %3")
+                       .arg(label)
+                       .arg(int(marked))
+                       .arg(int(kinds.first()));
+    }
+    return out;
 }
 
 // The dialogs whose text stays in the client (its own accounts, maps, groups, files): none of
@@ -565,28 +620,8 @@ private slots:
         env.addSim(KVSimDevice::Dvr16, QStringLiteral("Walk DVR"), QStringLiteral("10.0.0.8"));
         KVDevice *device = env.registerDevice(QStringLiteral("Walk DVR"),
                                               QStringLiteral("10.0.0.8"));
-        FoundDeviceInfo found;
-        found.ip = QStringLiteral("10.0.0.9");
-        FoundDeviceInfo dhcp = found;
-        // The address is typed only where the device takes a fixed one.
-        dhcp.addressMode = 2;
-        const QList<QPair<QString, std::function<QWidget *()>>> makers = {
-            {QStringLiteral("add device"), [] { return new Widget_Device_Add(nullptr); }},
-            {QStringLiteral("edit device"), [device] { return new Widget_Device_Add(device); }},
-            {QStringLiteral("default password"),
-             [device] { return new Widget_ChangePwd(device); }},
-            {QStringLiteral("network change"),
-             [&dhcp] { return new widget_device_modify(nullptr, &dhcp); }},
-            {QStringLiteral("device search"), [] { return new Widget_Device_Online(0); }},
-            {QStringLiteral("current password"), [] { return new CheckCurrentPassword; }},
-            {QStringLiteral("maintenance password"),
-             [] { return new Widget_Check_Password(QStringLiteral("x")); }},
-            {QStringLiteral("ip channel add"), [] { return new IPCAdd; }},
-            {QStringLiteral("ip channel quick add"),
-             [] { return new IPCAddQuick(nullptr, nullptr); }},
-            {QStringLiteral("ip channel edit"),
-             [] { return new IPCEdit(ByteRecord(IpChannel::RecordSize)); }},
-        };
+        FoundDeviceInfo dhcp;
+        const auto makers = deviceDialogMakers(device, &dhcp);
         QStringList problems;
         QStringList walked;
         for (const auto &maker : makers) {
@@ -691,6 +726,56 @@ private slots:
               int(problems.size()));
         for (const QString &p : std::as_const(problems))
             qInfo("%s", qPrintable(p));
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Every input of the dialogs whose text reaches a device follows the rule of the value its
+    // label names (an address, a port ...): the same dialogs as the walk above, so a new one
+    // is held to it. The check itself finds each form of a bypass planted in a dialog.
+    void everyDialogValueInputFollowsItsLabelsRule()
+    {
+        {
+            QDialog planted;
+            auto *form = new QFormLayout(&planted);
+            const auto row = [&](const char *label, ValueRules::Kind kind) {
+                auto *edit = new QLineEdit(&planted);
+                ValueInput::mark(edit, kind);
+                form->addRow(QString::fromLatin1(label), edit);
+                return edit;
+            };
+            using ValueRules::Kind;
+            row("IP Address", Kind::None);             // no rule
+            row("Gateway", Kind::Port);                // another kind's rule
+            row("Media Port", Kind::None);             // no rule
+            row("Server Address", Kind::HostOrAddress);
+            row("Web Port", Kind::Port);
+            row("User Name", Kind::None);
+            row("DNS Server", Kind::None)->setEnabled(false);
+            row("Subnet Mask", Kind::None)->setReadOnly(true);
+            row("Device ID", Kind::None);
+            int judged = 0;
+            const QStringList found = unjudgedValueInputs(&planted, &judged);
+            QCOMPARE(judged, 5);
+            QCOMPARE(found.size(), 3);
+            QVERIFY(found.at(0).startsWith(QLatin1String("\"IP Address\"")));
+            QVERIFY(found.at(1).startsWith(QLatin1String("\"Gateway\"")));
+            QVERIFY(found.at(2).startsWith(QLatin1String("\"Media Port\"")));
+        }
+        DevicesTestEnv env;
+        env.addSim(KVSimDevice::Dvr16, QStringLiteral("Walk DVR"), QStringLiteral("10.0.0.8"));
+        KVDevice *device = env.registerDevice(QStringLiteral("Walk DVR"),
+                                              QStringLiteral("10.0.0.8"));
+        FoundDeviceInfo dhcp;
+        QStringList problems;
+        int judged = 0;
+        for (const auto &maker : deviceDialogMakers(device, &dhcp)) {
+            std::unique_ptr<QWidget> dialog(maker.second());
+            for (const QString &p : unjudgedValueInputs(dialog.get(), &judged))
+                problems << maker.first + QStringLiteral(": ") + p;
+        }
+        qInfo("%d inputs named for a kind of value, %d without its rule", judged,
+              int(problems.size()));
+        QVERIFY(judged >= 8);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 

@@ -459,7 +459,7 @@ private slots:
     }
 
     // A device registered between the judgement and the registration (by another window) is
-    // refused by the model: the registration tells which, for the import to say it.
+    // refused by the model: the registration tells which and why, for the import to say it.
     void theRegistrationTellsWhatTheModelRefused()
     {
         DevicesTestEnv env;
@@ -476,8 +476,38 @@ private slots:
         QSignalSpy finished(&registration, &DeviceListRegistration::finished);
         registration.start();
         QVERIFY(finished.count() == 1 || finished.wait(kTestWaitMs));
-        QCOMPARE(registration.refusedAt(), QList<int>{1});
+        QStringList refused;
+        for (const DeviceListRegistration::Refused &r : registration.refused())
+            refused << QStringLiteral("%1:%2").arg(r.at).arg(r.textId);
+        QCOMPARE(refused, QStringList({"1:960"}));
         QCOMPARE(env.devices()->devices().size(), 3);
+    }
+
+    // What the model refused at the registration is said in its own words: an address
+    // registered meanwhile as that, a store the database refused as the database's, never as
+    // an address another device holds.
+    void theRegistrationSaysTheModelsOwnReason()
+    {
+        DevicesTestEnv env;
+        env.registerDevice("Known", "10.8.4.1", 7070);
+        // The database refuses one row; the judgement before it cannot know.
+        ModelTestEnv::query("CREATE TRIGGER RefuseOne BEFORE INSERT ON TDevice "
+                            "WHEN NEW.Name = 'Refused' BEGIN SELECT RAISE(ABORT, 'full'); END");
+        Widget_Wizard_ImportGroup page;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.xml");
+        QVERIFY(writeFile(path,
+                          "<list>"
+                          "<NO DeviceName=\"First\" IP=\"10.8.4.2\" MediaPort=\"7070\" "
+                          "UserName=\"u\"/>"
+                          "<NO DeviceName=\"Refused\" IP=\"10.8.4.3\" MediaPort=\"7070\" "
+                          "UserName=\"u\"/>"
+                          "<NO DeviceName=\"Last\" IP=\"10.8.4.4\" MediaPort=\"7070\" "
+                          "UserName=\"u\"/>"
+                          "</list>"));
+        QVERIFY(page.importDevicesFrom(path));
+        QCOMPARE(env.devices()->devices().size(), 3);
+        QCOMPARE(env.lastToast(), DeviceListJudge::report({{2, "Refused", getText(5553)}}, 3));
     }
 
     void anExportReadsBackTheSameDevices()

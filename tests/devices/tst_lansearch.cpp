@@ -1,11 +1,14 @@
 #include "DevicesTestEnv.h"
 
+#include "DeviceListJudge.h"
+#include "DeviceRegistration.h"
 #include "KVAdapterRecords.h"
 #include "KVLogWriter.h"
 #include "KVOnlineDevicesModel.h"
 #include "KVSdkEvent.h"
 #include "KvTableView.h"
 #include "LanguageTable.h"
+#include "Widget_Device_Add.h"
 #include "Widget_Device_Online.h"
 
 #include <QItemSelectionModel>
@@ -221,6 +224,53 @@ private slots:
         online->stopSearch();
         delete online;
         QCOMPARE(env.calls("StopSearch"), stops + 2);
+    }
+
+    // Found devices added together go through the add-device rules as each typed one does:
+    // a P2P ID a device reports with a control character, or longer than an ID may be, is
+    // refused with its reason and the rest are registered.
+    void aBatchOfFoundDevicesFollowsTheAddRules()
+    {
+        DevicesTestEnv env;
+        DevicesTestEnv::setEdition("Stellwick");
+        const QList<QPair<const char *, QByteArray>> lan = {
+            {"192.168.77.41", "KVV0000041"},
+            {"192.168.77.42", "KVV00\x01" "42"},
+            {"192.168.77.43", QByteArray(65, 'k')},
+            {"192.168.77.44", "KVV0000044"}};
+        for (const auto &[ip, id] : lan) {
+            LanSearchResult r = record(ip, 4, "DVR");
+            std::memcpy(r.p2pId, id.constData(), size_t(id.size()));
+            env.fleet->addLanRecord(r);
+        }
+        onNextDialog([&](Dialog_Base *frame) {
+            auto *online = contentOf<Widget_Device_Online>(frame);
+            QVERIFY(online);
+            QTRY_COMPARE(found()->rowCount(), 4);
+            QTRY_VERIFY(online->selectButton()->isEnabled());
+            QItemSelectionModel *selection = online->table()->selectionModel();
+            for (int row = 0; row < 4; ++row)
+                selection->select(found()->index(row, 0),
+                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            onNextDialog([](Dialog_Base *addFrame) {
+                auto *add = contentOf<Widget_Device_Add>(addFrame);
+                QVERIFY(add);
+                add->userEdit()->setText("admin");
+                add->passwordEdit()->setText("admin123");
+                add->addButton()->click();
+            });
+            online->selectButton()->click();
+        });
+        DeviceRegistration::addFound(944, 937);
+        QStringList registered;
+        for (const KVDevice *d : env.devices()->devices())
+            registered << d->Address;
+        QCOMPARE(registered, QStringList({"KVV0000041", "KVV0000044"}));
+        QCOMPARE(env.lastToast(),
+                 DeviceListJudge::report(
+                     {{2, "192.168.77.42:7070", getText(5545)},
+                      {3, "192.168.77.43:7070", getText(5548).arg(64)}},
+                     4));
     }
 };
 

@@ -145,8 +145,20 @@ private slots:
                                            << "ip" << "";
         QTest::newRow("away from the gateway") << "192.168.77.5" << "255.255.255.0"
                                                << "10.0.0.1" << "ip" << "";
-        QTest::newRow("gateway is the broadcast") << "10.0.0.5" << "255.0.0.0"
+        QTest::newRow("gateway is the broadcast") << "10.0.0.6" << "255.0.0.0"
                                                   << "10.255.255.255" << "ip" << "";
+        // The device's address kept, the gateway it holds is not the operator's doing nor
+        // his to change here: it goes back as it came, and the ports and account still
+        // change. (Typed again in another form, the address is the one kept.)
+        QTest::newRow("the device's gateway is its broadcast")
+            << "10.0.0.5" << "255.0.0.0" << "10.255.255.255" << "" << "10.0.0.5";
+        QTest::newRow("the device's gateway is off its subnet")
+            << "010.0.0.005" << "255.255.255.0" << "10.0.1.1" << "" << "10.0.0.5";
+        // A new address is judged beside the gateway, wrong before or not.
+        QTest::newRow("a new address beside the device's wrong gateway")
+            << "10.0.0.9" << "255.255.255.0" << "10.0.1.1" << "ip" << "";
+        QTest::newRow("the new address on the device's gateway")
+            << "10.0.1.1" << "255.255.255.0" << "10.0.1.1" << "ip" << "";
         // No device holds a multicast or reserved address; a loopback one is a device's.
         // (Without a gateway: the address alone is judged.)
         QTest::newRow("multicast") << "224.0.0.1" << "255.0.0.0" << "0.0.0.0" << "ip" << "";

@@ -7,21 +7,21 @@
 inline QList<SourceScan::Allowance> readerAllowances()
 {
     return {
-        {"adapter/KVFileDoor.cpp", "::open(\"/\", O_PATH | O_DIRECTORY | O_CLOEXEC)",
+        {"adapter/KVFolderWalk.cpp", "::open(\"/\", O_PATH | O_DIRECTORY | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp",
+        {"adapter/KVFolderWalk.cpp",
          "::openat(at, part.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp",
+        {"adapter/KVFolderWalk.cpp",
          "::openat(at, part.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp", "::open(\"/\", O_PATH | O_DIRECTORY | O_CLOEXEC)",
+        {"adapter/KVFolderWalk.cpp", "::open(\"/\", O_PATH | O_DIRECTORY | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
-        {"adapter/KVFileDoor.cpp", "::openat(at, \".\", O_RDONLY | O_DIRECTORY | O_CLOEXEC)",
+        {"adapter/KVFolderWalk.cpp", "::openat(at, \".\", O_RDONLY | O_DIRECTORY | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
         {"adapter/KVFileDoor.cpp",
@@ -52,11 +52,27 @@ inline QList<SourceScan::Allowance> readerAllowances()
          " O_NONBLOCK | O_CLOEXEC)",
          "the writers' door: a folder it walks, or a file of its own it reads back, never"
          " through a link"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::othersMayWrite(st)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::othersMayWrite(st)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::othersMayWrite(st)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::openChecked(absoluteClean(folder), &st, &why)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::parentRefusal(fd)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::parentRefusal(fd)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::openChecked(path, &st, &why, &lastIsLink)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::openParentToMakeIn(parent, &why)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
+        {"adapter/KVFileDoor.cpp", "KVFolderWalk::walkToFolder(folder, &lastIsLink, why)",
+         "the door's own walk to a folder, inside a door call that says what it meets"},
         {"adapter/KVPartialJournal.cpp",
          "::openat(folderFd, fileName().constData(), flags | O_NOFOLLOW | O_CLOEXEC |"
          " O_NONBLOCK, 0600)",
-         "the door's journal of its own unfinished copies, in the folder it opened"},
-        {"adapter/KVPartialJournal.cpp", "openJournal(folderFd, O_RDONLY)",
          "the door's journal of its own unfinished copies, in the folder it opened"},
         {"adapter/KVPartialJournal.cpp",
          "::openat(folderFd, e.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)",

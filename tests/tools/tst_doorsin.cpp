@@ -56,10 +56,12 @@ const QList<Rule> &rules()
          QRegularExpression(QStringLiteral(
              "\\b(?:QIODevice|QIODeviceBase|QFile|QFileDevice|OpenModeFlag)::Read(?:Only|Write)"
              "\\b|\\b(?:OpenMode|OpenModeFlag|QFlag)\\b|\\bO_RDONLY\\b|\\bO_RDWR\\b|"
-             "\\bfopen(?:64)?\\s*\\(|ifstream|\\bQImageReader\\b|\\bQMovie\\b|"
+             "\\bfopen(?:64)?\\s*\\(|ifstream|\\b(?:basic_)?fstream\\b|\\b(?:basic_)?filebuf\\b|"
+             "\\bQImageReader\\b|\\bQMovie\\b|"
              "\\bsetSource\\s*\\(\\s*(?!std::function)|QUrl::fromLocalFile|"
              "(?:\\.|->)\\s*(?:load|setFileName)\\s*\\((?!\\s*\\))|"
              "(?<!class )\\bQSettings\\b(?!\\s*(?:::|[&*]))|\\baddApplicationFont\\s*\\(|"
+             "\\bregisterResource\\s*\\(|\\bmimeTypeForFile\\s*\\(|\\bsetStandardInputFile\\s*\\(|"
              "\\bQ(?:Image|Pixmap|Bitmap|Icon|SvgRenderer|Picture)\\s*(?:\\w+\\s*)?[({]\\s*"
              "(?![)}]|\":|QStringLiteral\\(\\s*\":|QLatin1String\\(\\s*\":|\\d|const\\b|Qt::|"
              "Q(?:Size|Rect|Pixmap|Image|Icon)\\b|iconPath\\s*\\(|"
@@ -75,6 +77,10 @@ const QList<Rule> &rules()
         {"copies a file",
          QRegularExpression(QStringLiteral("QFile::copy\\b|\\.copy\\s*\\(|copyFile\\s*\\(")),
          nullptr},
+        // The door's walk opens folders and says nothing of what it meets: the door that calls
+        // it says that. Named anywhere but where it is defined, it is a folder opened unsaid.
+        {"walks to a folder past the door",
+         QRegularExpression(QStringLiteral("(?<!^namespace )\\bKVFolderWalk\\b")), nullptr},
     };
     return all;
 }
@@ -100,6 +106,10 @@ const QStringList &plantedReaders()
         "FILE *f = fopen64(path, \"r\");",
         "#define READ(p) fopen(p, \"r\")",
         "std::ifstream in(path);",
+        "const int fd = KVFolderWalk::walkToFolder(path, &last, &why);",
+        "using namespace KVFolderWalk;",
+        "using KVFolderWalk::openChecked;",
+        "namespace Walk = KVFolderWalk;",
         "QImage image(path);",
         "const QImage shown = QImage(path).scaled(64, 64);",
         "QPixmap pm(fileName);",
@@ -125,6 +135,13 @@ const QStringList &plantedReaders()
         "QFile::copy(a, b);",
         "const QStringList files = QFileDialog::getOpenFileNames(this);",
         "if (event->mimeData()->hasUrls()) take(event->mimeData()->urls());",
+        "std::filebuf buf; buf.open(path, std::ios::in);",
+        "std::fstream io(path, std::ios::in);",
+        "QResource::registerResource(path);",
+        "const QMimeType type = QMimeDatabase().mimeTypeForFile(path);",
+        "process.setStandardInputFile(path);",
+        "QTranslator t; t.load(path);",
+        "std::basic_ifstream<char> in(path);",
     };
     return all;
 }

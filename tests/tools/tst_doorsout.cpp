@@ -65,7 +65,9 @@ const QList<Rule> &writerRules()
         add("a file copied by the toolkit", R"(QFile::copy\b|(\.|->)copy\s*\(\s*\w)");
         add("a name set aside by the toolkit's rename (it copies through a link at a name taken)",
             R"(\bQ(File|Dir)::rename\b|(\.|->)rename\s*\()");
-        add("a stream opened by name to write", R"(\b(std::)?(o|)fstream\b)");
+        // Also the templates they are made of, and the buffer under them.
+        add("a stream opened by name to write",
+            R"(\b(std::)?(basic_)?(o|)fstream\b|\b(basic_)?filebuf\b)");
         add("a picture or a process's output saved by name",
             R"(\bQImageWriter\b|(\.|->)save\s*\(\s*[^&)\s]|\bsetStandard(Output|Error)File\b)");
         add("a file made by the standard library",
@@ -158,6 +160,11 @@ const QStringList &plantedWriters()
         "process.setStandardOutputFile(path);",
         "avio_open(&context, path, AVIO_FLAG_WRITE);",
         "QFile::moveToTrash(path);",
+        "std::basic_ofstream<char> out(path);",
+        "std::basic_fstream<char> io(path);",
+        "std::filebuf buf; buf.open(path, std::ios::out);",
+        "int fd = ::openat(dirFd, name, O_RDONLY | O_CREAT);",
+        "auto s = QSettings(path, QSettings::IniFormat);",
     };
     return all;
 }

@@ -149,9 +149,13 @@ void Widget_Account_Add::saveNew()
     user->Password = m_pEdtPassword->text();
     user->Type = quint8(type);
     user->ParentUserID = current->ID;
-    if (m_pUsers->addUser(user) != 0) {
-        // The model has destroyed the object.
-        refuse(772, m_pEdtUserName, m_pEdtUserName);
+    if (const int added = m_pUsers->addUser(user); added != 0) {
+        // The model has destroyed the object. A name taken by an account this operator does
+        // not see is said at the name; a database that did not store it, as that.
+        if (added == -2)
+            refuse(772, m_pEdtUserName, m_pEdtUserName);
+        else
+            saveFailed();
         return;
     }
     if (!writeRights(user, {})) {

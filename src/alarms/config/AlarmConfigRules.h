@@ -1,5 +1,7 @@
 #pragma once
 
+#include "NumberText.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -40,7 +42,7 @@ constexpr int MinMinutes = 1;
 constexpr int MaxMinutes = 10;
 // A time that is no whole number of its range: "Enter a whole number from 1 to 10.", the
 // words of every number input (NumberText::rangeMessage fills the range in).
-constexpr int MinutesText = 4571;
+constexpr int MinutesText = NumberText::RangeTextId;
 
 // The first failing check in the order the page runs them; a time is checked against 1-10
 // only while its box is checked, but must be a number either way.

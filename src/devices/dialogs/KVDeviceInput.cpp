@@ -90,7 +90,7 @@ KVDeviceInput::Failure KVDeviceInput::check(const KVDevicesModel *registry) cons
                 return {AddressField, refusal, {}};
         } else if (const int bad = idRefusal(addr)) {
             // A device ID is kept and sent as typed: the rule of the client's names holds it.
-            return {AddressField, bad, bad == 5548 ? getText(bad).arg(DeviceIdLimit) : QString()};
+            return {AddressField, bad, ValueInput::nameReason(bad, DeviceIdLimit)};
         }
         if (registry
             && registry->isNameOrDeviceIdTaken(excludeId, NameRules::stored(name), true))

@@ -111,12 +111,16 @@ void widget_device_modify::Modify()
             return;
         }
     }
-    if (m_EditIP->isEnabled() || m_EditGateWay->isEnabled()) {
+    // The gateway is the device's to keep here (its field is greyed): only a new address can
+    // make it wrong, and that address is refused, at the field the operator can change. Beside
+    // the address the device holds, the gateway goes back as it came, as its ports do.
+    const bool newAddress = m_EditIP->isEnabled()
+        && ValueRules::storedText(Kind::DeviceAddress, m_EditIP->text())
+            != ValueRules::storedText(Kind::DeviceAddress, m_pInfo->ip);
+    if (newAddress || m_EditGateWay->isEnabled()) {
         const int gateway = ValueRules::gatewayRefusal(m_EditGateWay->text(), m_EditIP->text(),
                                                        m_EditNetMask->text());
         if (gateway != 0) {
-            // The gateway is the device's to keep here (its field is greyed): the address
-            // that makes it wrong is refused, at the field the operator can change.
             m_pRefusal->refuse(m_EditGateWay->isEnabled() ? m_EditGateWay : m_EditIP,
                                ValueInput::reasonText(gateway));
             return;

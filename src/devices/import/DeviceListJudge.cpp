@@ -16,12 +16,6 @@ constexpr int TextAddressTaken = 960;
 constexpr int TextReportHead = 5549;
 constexpr int TextReportLine = 5550;
 constexpr int TextReportMore = 5551;
-
-bool unshown(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029
-        || (c < 0x10000 && NameRules::isInvisible(QChar(char16_t(c))));
-}
 } // namespace
 
 QList<KVDevice *> DeviceListJudge::judge(const QList<KVDeviceListFile::Entry> &entries,
@@ -98,12 +92,10 @@ QString DeviceListJudge::shownName(const QString &name, int limit)
             break;
         }
         const QChar c = name.at(i);
-        char32_t code = c.unicode();
         if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c, name.at(i + 1));
             out += c;
             out += name.at(++i);
-        } else if (c.isSurrogate() || unshown(code)) {
+        } else if (c.isSurrogate() || NameRules::isControl(c) || NameRules::isInvisible(c)) {
             out += QChar(QChar::ReplacementCharacter);
         } else {
             out += c;

@@ -9,6 +9,13 @@
 
 #include <algorithm>
 
+namespace {
+// "A device with this address and port is already registered.", "the database did not store
+// it."
+constexpr int RefusedAddressTaken = 960;
+constexpr int RefusedNotStored = 5553;
+} // namespace
+
 DeviceListRegistration::DeviceListRegistration(KVDevicesModel *model,
                                                const QList<KVDevice *> &devices, QObject *parent)
     : QObject(parent), m_model(model), m_devices(devices)
@@ -63,7 +70,7 @@ void DeviceListRegistration::step()
         const QList<KVDevice *> added = m_taken.mid(before);
         for (int i = 0; i < slice.size(); ++i) {
             if (!added.contains(slice.at(i)))
-                m_refusedAt.append(m_next + i);
+                m_refused.append({m_next + i, refusalOf(slice.at(i))});
         }
     }
     const qint64 ms = std::max<qint64>(1, timer.elapsed());
@@ -78,6 +85,15 @@ void DeviceListRegistration::step()
         finish();
     else
         m_pass.start();
+}
+
+int DeviceListRegistration::refusalOf(const KVDevice *device) const
+{
+    // The model's duplicate check of a device of the list (its address and port), asked again
+    // while the device is at hand: what it does not find, the database refused.
+    if (m_model->isAddressTaken(-1, device->Address, device->Port))
+        return RefusedAddressTaken;
+    return RefusedNotStored;
 }
 
 void DeviceListRegistration::finish()

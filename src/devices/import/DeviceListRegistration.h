@@ -11,7 +11,7 @@ class KVDevicesModel;
 // one transaction per slice, so that a list at its limit (4,096 devices) never holds the window
 // for long: progress() after each slice, finished() once every device was offered to the
 // model or the operator cancelled. The devices are ours until the model takes them; those it
-// refuses (already registered) or that a cancel left out are deleted here.
+// refuses or that a cancel left out are deleted here.
 class DeviceListRegistration : public QObject
 {
     Q_OBJECT
@@ -28,9 +28,16 @@ public:
     // Stops after the slice under way; the devices registered so far stay registered.
     void cancel();
 
+    // A device the model refused: its place in the list given, and the text id of the model's
+    // reason (an address and port registered meanwhile, or a store the database refused).
+    struct Refused
+    {
+        int at = 0;
+        int textId = 0;
+    };
+
     int offered() const { return m_next; }
-    // The places, in the list given, of the devices the model refused (registered meanwhile).
-    QList<int> refusedAt() const { return m_refusedAt; }
+    QList<Refused> refused() const { return m_refused; }
     int total() const { return int(m_devices.size()); }
     bool isFinished() const { return m_finished; }
 
@@ -40,12 +47,13 @@ signals:
 
 private:
     void step();
+    int refusalOf(const KVDevice *device) const;
     void finish();
 
     KVDevicesModel *m_model;
     QList<KVDevice *> m_devices;
     QList<KVDevice *> m_taken;
-    QList<int> m_refusedAt;
+    QList<Refused> m_refused;
     QTimer m_pass;
     int m_next = 0;
     // Devices per slice, adjusted to what the last slice cost.

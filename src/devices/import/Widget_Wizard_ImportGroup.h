@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DeviceListRegistration.h"
 #include "KVDevice.h"
 #include "KVDeviceListFile.h"
 
@@ -56,8 +57,8 @@ public:
                         QString *why);
     // Registers the devices read from a list (ours until the model takes them) a slice per
     // pass of the event loop, with a progress window; returns when all were offered or the
-    // operator stopped it; the places in `devices` of those the model refused.
-    QList<int> registerDevices(const QList<KVDevice *> &devices);
+    // operator stopped it; those the model refused, by their places in `devices`.
+    QList<DeviceListRegistration::Refused> registerDevices(const QList<KVDevice *> &devices);
     // The export file: "<file/video>/Device.xml".
     static QString exportPath();
 

@@ -150,9 +150,11 @@ bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
     QStringList names;
     for (const KVDevice *d : taken)
         names << d->Name;
-    // The registry refuses what was registered meanwhile, by another window or session.
-    for (const int at : registerDevices(taken))
-        refused.append({entryOf.at(at), DeviceListJudge::shownName(names.at(at)), getText(960)});
+    // The registry refuses what was registered meanwhile, by another window or session, and
+    // the database may refuse a row: each said in its own words.
+    for (const DeviceListRegistration::Refused &r : registerDevices(taken))
+        refused.append({entryOf.at(r.at), DeviceListJudge::shownName(names.at(r.at)),
+                        getText(r.textId)});
     std::sort(refused.begin(), refused.end(),
               [](const DeviceListJudge::Refused &a, const DeviceListJudge::Refused &b) {
                   return a.entry < b.entry;
@@ -162,7 +164,8 @@ bool Widget_Wizard_ImportGroup::importDevicesFrom(const QString &path)
     return true;
 }
 
-QList<int> Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
+QList<DeviceListRegistration::Refused>
+Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &devices)
 {
     // In slices, one per pass of the event loop, with a progress window that can stop it;
     // the devices the model refused or a stop left out are deleted with the registration.
@@ -184,7 +187,7 @@ QList<int> Widget_Wizard_ImportGroup::registerDevices(const QList<KVDevice *> &d
         loop.exec();
     progress.disconnect(&registration);
     progress.close();
-    return registration.refusedAt();
+    return registration.refused();
 }
 
 bool Widget_Wizard_ImportGroup::readDeviceList(const QString &path,

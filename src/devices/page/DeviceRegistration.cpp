@@ -1,9 +1,10 @@
 #include "DeviceRegistration.h"
 
+#include "DeviceListJudge.h"
 #include "Dialog_Base.h"
 #include "KVDevice.h"
-#include "KVDeviceInput.h"
 #include "KVDevicesModel.h"
+#include "KVRegistryNotices.h"
 #include "LanguageTable.h"
 #include "Widget_Device_Add.h"
 #include "Widget_Device_Online.h"
@@ -90,20 +91,33 @@ void DeviceRegistration::addFound(int searchTitleId, int addTitleId)
             add->disableAddress();
             add->focusFirstField();
             if (addFrame.exec() == ResultAccepted) {
-                QList<KVDevice *> batch;
-                for (KVDevice *found : chosen) {
-                    found->User = add->userNameText();
-                    found->Password = add->passwordText();
+                // Each found device by the add-device rules, as the entries of a device list
+                // are: what a device reports is no more taken as it comes than what is typed.
+                QList<KVDeviceListFile::Entry> entries;
+                for (const KVDevice *found : chosen) {
+                    KVDeviceListFile::Entry e;
                     // The name keeps the IP address also when the P2P ID is the address.
-                    found->Name = foundName(*found);
-                    if (online->m_loginType == 0 && !found->m_foundDeviceId.isEmpty()) {
-                        found->Address = found->m_foundDeviceId;
-                        found->IDType = KVDeviceInput::idTypeOf(found->Address);
-                    }
-                    auto *device = new KVDevice;
-                    *device = *found;
-                    batch.append(device);
+                    e.name = foundName(*found);
+                    e.address = online->m_loginType == 0 && !found->m_foundDeviceId.isEmpty()
+                        ? found->m_foundDeviceId
+                        : found->Address;
+                    e.portText = QString::number(found->Port);
+                    e.user = add->userNameText();
+                    e.password = add->passwordText();
+                    entries.append(e);
                 }
+                QList<DeviceListJudge::Refused> refused;
+                QList<int> entryOf;
+                QList<KVDevice *> batch = DeviceListJudge::judge(entries, devices, &refused,
+                                                                 &entryOf);
+                for (int i = 0; i < batch.size(); ++i) {
+                    const KVDevice *found = chosen.at(entryOf.at(i) - 1);
+                    batch.at(i)->ChannelNum = found->ChannelNum;
+                    batch.at(i)->FactoryType = found->FactoryType;
+                }
+                if (!refused.isEmpty())
+                    KVRegistryNotices::showText(
+                        DeviceListJudge::report(refused, int(chosen.size())));
                 if (devices) {
                     devices->addDevices(batch);
                     // The refused ones are still ours.

@@ -187,12 +187,17 @@ void Widget_AddEmap::chooseFiles(const QStringList &files)
 
 void Widget_AddEmap::hint(QLineEdit *field, int textId)
 {
+    hintWords(field, getText(textId));
+}
+
+void Widget_AddEmap::hintWords(QLineEdit *field, const QString &words)
+{
     field->setFocus();
-    m_lastHint = getText(textId);
+    m_lastHint = words;
     FieldHint::show(field, m_lastHint);
 }
 
-bool Widget_AddEmap::refusesName(const QString &name)
+bool Widget_AddEmap::refusesName(const QString &name, qint64 ownId)
 {
     if (name.isEmpty()) {
         hint(m_name, 832);
@@ -201,12 +206,21 @@ bool Widget_AddEmap::refusesName(const QString &name)
     // The name's own limit and rule, said as such: never the picture's copy failing on a file
     // name the system cannot hold.
     if (const int bad = NameRules::refusal(name, NameRules::EmapNameLimit)) {
-        m_name->setFocus();
-        m_lastHint = ValueInput::nameReason(bad, NameRules::EmapNameLimit);
-        FieldHint::show(m_name, m_lastHint);
+        hintWords(m_name, ValueInput::nameReason(bad, NameRules::EmapNameLimit));
         return true;
     }
-    return false;
+    return refusesTakenName(name, ownId);
+}
+
+bool Widget_AddEmap::refusesTakenName(const QString &name, qint64 ownId)
+{
+    // Said here, before any picture is copied or given up; the model refuses it again at the
+    // store every door goes through.
+    const KVEMapsModel *model = m_model ? m_model : Model_ServiceLocator::getEMapsModel();
+    if (!model || !model->containsEmapName(name, ownId))
+        return false;
+    hint(m_name, 831);
+    return true;
 }
 
 void Widget_AddEmap::cancelAddEmap()
@@ -234,11 +248,6 @@ void Widget_AddEmap::addEmap()
     const QString name = NameRules::stored(m_name->text());
     if (refusesName(name))
         return;
-    KVEMapsModel *model = m_model ? m_model : Model_ServiceLocator::getEMapsModel();
-    if (model && model->containsEmapName(name)) {
-        hint(m_name, 831);
-        return;
-    }
     if (m_path->text().isEmpty()) {
         hint(m_path, 833);
         return;
@@ -248,9 +257,27 @@ void Widget_AddEmap::addEmap()
     if (m_files.isEmpty() || m_files.first() != m_path->text())
         m_files = QStringList{m_path->text()};
     const bool several = m_files.size() > 1;
+    const auto nameOf = [&](int i) {
+        return several ? name + QStringLiteral("(%1)").arg(i) : name;
+    };
+    // Each numbered name is a map's name as well: within the limit (the typed name has the room
+    // the numbers leave, said as its own limit) and none another map holds; nothing is copied
+    // otherwise.
+    if (several) {
+        const QString widest = QStringLiteral("(%1)").arg(m_files.size() - 1);
+        const int room = NameRules::EmapNameLimit - int(widest.size());
+        if (const int bad = NameRules::refusal(name, room)) {
+            hintWords(m_name, ValueInput::nameReason(bad, room));
+            return;
+        }
+        for (int i = 0; i < m_files.size(); ++i) {
+            if (refusesTakenName(nameOf(i), -1))
+                return;
+        }
+    }
     for (int i = 0; i < m_files.size(); ++i) {
         const QString &source = m_files.at(i);
-        const QString mapName = several ? name + QStringLiteral("(%1)").arg(i) : name;
+        const QString mapName = nameOf(i);
         const QString target =
             EmapFiles::freePath(EmapFiles::fileNameFor(mapName, QFileInfo(source).suffix()));
         if (!copyAndTell(source, target, this))
@@ -263,17 +290,17 @@ void Widget_AddEmap::addEmap()
 
 void Widget_AddEmap::modifyEmap()
 {
+    if (!m_picLable || !m_picLable->emap())
+        return;
+    const KVEmap *held = m_picLable->emap();
     const QString name = NameRules::stored(m_name->text());
-    if (refusesName(name))
+    if (refusesName(name, held->ID))
         return;
     const QString path = m_path->text();
     if (path.isEmpty()) {
         KVRegistryNotices::showTextId(827);
         return;
     }
-    if (!m_picLable || !m_picLable->emap())
-        return;
-    const KVEmap *held = m_picLable->emap();
     if (path.startsWith(EmapFiles::settingsDir())) {
         auto *copy = new KVEmap(*held);
         copy->Name = name;

@@ -51,8 +51,12 @@ private slots:
 private:
     void setupForm();
     void hint(QLineEdit *field, int textId);
-    // Hints at the name field and true where the name is empty or NameRules refuses it.
-    bool refusesName(const QString &name);
+    void hintWords(QLineEdit *field, const QString &words);
+    // Hints at the name field and true where the name is empty, NameRules refuses it or a map
+    // other than the one of `ownId` holds it.
+    bool refusesName(const QString &name, qint64 ownId = -1);
+    // Hints at the name field and true where a map other than the one of `ownId` holds it.
+    bool refusesTakenName(const QString &name, qint64 ownId);
 
     KVPicLable *m_picLable = nullptr;
     KVEMapsModel *m_model = nullptr;

@@ -18,6 +18,8 @@
 
 namespace {
 constexpr int TextMapsNotRead = 4449;
+// "A map with this name already exists."
+constexpr int TextNameTaken = 831;
 }
 
 KVEMapsModel::KVEMapsModel(QObject *parent)
@@ -78,6 +80,13 @@ bool KVEMapsModel::reloadIfFailed()
 
 bool KVEMapsModel::addEmap(KVEmap *emap)
 {
+    // Every door a map's name enters by ends here: a name the operator could not tell from
+    // another map's is refused whichever dialog let it through.
+    if (emap && containsEmapName(emap->Name)) {
+        KVRegistryNotices::showTextId(TextNameTaken);
+        delete emap;
+        return false;
+    }
     KVEmapTable table;
     if (!table.insert(emap)) {
         KVRegistryNotices::showTextId(452);
@@ -94,6 +103,10 @@ bool KVEMapsModel::modifyEmap(const KVEmap *emap)
     for (KVEmap *held : std::as_const(m_emaps)) {
         if (held->ID != emap->ID)
             continue;
+        if (containsEmapName(emap->Name, emap->ID)) {
+            KVRegistryNotices::showTextId(TextNameTaken);
+            return false;
+        }
         KVEmapTable table;
         if (!table.update(emap)) {
             KVRegistryNotices::showTextId(453);
@@ -121,10 +134,10 @@ bool KVEMapsModel::containsEmap(int emapId) const
     return false;
 }
 
-bool KVEMapsModel::containsEmapName(const QString &name) const
+bool KVEMapsModel::containsEmapName(const QString &name, qint64 ownId) const
 {
     for (const KVEmap *m : m_emaps) {
-        if (NameRules::sameName(m->Name, name))
+        if (m->ID != ownId && NameRules::sameName(m->Name, name))
             return true;
     }
     return false;

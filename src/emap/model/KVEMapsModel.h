@@ -17,16 +17,19 @@ public:
 
     // A copy of the list; the records stay the model's.
     QList<KVEmap *> emaps() const { return m_emaps; }
-    // Stores the new record and appends it. On failure text 452 is shown and the record is gone.
+    // Stores the new record and appends it. On failure text 452 is shown and the record is gone;
+    // a name another map holds is refused (text 831), the record gone too.
     bool addEmap(KVEmap *emap);
     // Stores the values of the held map with the same ID and copies them into it (its IsOpen
-    // stays). No such map: false, silently; a failed store: text 453, false.
+    // stays). No such map: false, silently; a name another map holds: text 831, false; a failed
+    // store: text 453, false.
     bool modifyEmap(const KVEmap *emap);
     // Takes the record out; from then on it belongs to the caller. No database work.
     bool removeEmap(KVEmap *emap);
     // -1 (the thumbnail grid) always exists.
     bool containsEmap(int emapId) const;
-    bool containsEmapName(const QString &name) const;
+    // Whether a map other than the one of `ownId` holds the name (NameRules::sameName).
+    bool containsEmapName(const QString &name, qint64 ownId = -1) const;
 
     void addChannelEmap(int channelId, int emapId);
     // One hot spot of the channel on emapId is gone (-1: every one). True when the channel lies

@@ -15,26 +15,6 @@
 namespace {
 const QString kHintPrefix = QStringLiteral("uuid:");
 
-// The kernel writes a space, tab, newline and back slash in mountinfo's paths as \ooo.
-QString mountInfoPath(const QByteArray &field)
-{
-    QByteArray out;
-    out.reserve(field.size());
-    for (int i = 0; i < field.size(); ++i) {
-        if (field.at(i) == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out.append(char(code));
-                i += 3;
-                continue;
-            }
-        }
-        out.append(field.at(i));
-    }
-    return QFile::decodeName(out);
-}
-
 // The path with its links resolved; a part not made yet is kept as written under the
 // resolved folder above it.
 QString resolvedPath(const QString &path)
@@ -117,6 +97,25 @@ QString uuidFromCache(const QString &device)
 }
 } // namespace
 
+QString KVFileSystemHint::tablePath(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field.at(i) == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int code = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(code));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field.at(i));
+    }
+    return QFile::decodeName(out);
+}
+
 QList<KVFileSystemHint::Mount> KVFileSystemHint::parseMountInfo(const QByteArray &text)
 {
     // "36 35 98:0 /mnt1 /mnt/parent rw,noatime master:1 - ext3 /dev/root rw,errors=continue"
@@ -136,10 +135,10 @@ QList<KVFileSystemHint::Mount> KVFileSystemHint::parseMountInfo(const QByteArray
         if (!majorOk || !minorOk)
             continue;
         Mount m;
-        m.root = mountInfoPath(fields.at(3));
-        m.mountPoint = mountInfoPath(fields.at(4));
+        m.root = tablePath(fields.at(3));
+        m.mountPoint = tablePath(fields.at(4));
         m.type = QString::fromLatin1(fields.at(dash + 1));
-        m.source = mountInfoPath(fields.at(dash + 2));
+        m.source = tablePath(fields.at(dash + 2));
         m.device = quint64(makedev(ma, mi));
         mounts.append(m);
     }

@@ -23,6 +23,9 @@ public:
         quint64 device = 0;  // major:minor as the kernel numbers it
     };
     static QList<Mount> parseMountInfo(const QByteArray &text);
+    // A path field of the system's mount tables (mountinfo, fstab), which write a space, tab,
+    // newline and back slash as \ooo.
+    static QString tablePath(const QByteArray &field);
     // The mount that holds the absolute, resolved path: the last of the longest mount points
     // above it (a later mount on the same point covers the earlier one).
     static bool mountOf(const QList<Mount> &mounts, const QString &path, Mount *mount);

@@ -96,11 +96,16 @@ void KVLocalRecordFileMng::checkDisk(bool resting)
 
 int KVLocalRecordFileMng::goesOnRow() const
 {
+    return goesOnFrom(KVTreeModel::instance()->cachedSavePathIndex());
+}
+
+int KVLocalRecordFileMng::goesOnFrom(int current)
+{
     KVTreeModel *tree = KVTreeModel::instance();
     const QList<SavePathInfo> paths = tree->savePaths();
     const int drive = tree->usableDriveRow();
-    const int current = tree->cachedSavePathIndex();
-    // The path in use, unless it is the data folder while a drive takes files again.
+    // The path in use: recording stays where it is while loop overwrite keeps it going, unless
+    // that is the data folder and a drive takes files again.
     if (current >= 0 && current < paths.size() && paths.at(current).usable()
         && !(paths.at(current).dataFolder && drive >= 0))
         return current;
@@ -374,14 +379,7 @@ int KVLocalRecordFileMng::nextUsablePathIndex(int current)
     if (!driveUsable && full
         && (tree->usableDataFolderRow() < 0 || overwriteAllowed()))
         deleteOldestFile();
-    const QList<SavePathInfo> now = tree->savePaths();
-    const int drive = tree->usableDriveRow();
-    // The path in use first: recording stays where it is while loop overwrite keeps it going,
-    // unless that is the data folder and a drive takes files again.
-    if (current >= 0 && current < now.size() && now.at(current).usable()
-        && !(now.at(current).dataFolder && drive >= 0))
-        return current;
-    return drive >= 0 ? drive : tree->usableDataFolderRow();
+    return goesOnFrom(current);
 }
 
 bool KVLocalRecordFileMng::deleteOldestFile()

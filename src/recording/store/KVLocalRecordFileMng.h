@@ -62,6 +62,9 @@ private:
     void tellDataFolder();
     // The save path recording goes to now or next (-1: none).
     int goesOnRow() const;
+    // The save path recording goes to after `current`: it, while it takes files (unless it is
+    // the data folder and a drive takes files again), else a drive, else the data folder.
+    static int goesOnFrom(int current);
     // Whether that is the data folder standing in for drives the operator chose.
     static bool inDataFolder(const QList<SavePathInfo> &paths, int goesOn);
 

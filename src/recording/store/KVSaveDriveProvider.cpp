@@ -195,27 +195,6 @@ bool KVSaveDriveProvider::staysMounted(const QString &) const
     return true;
 }
 
-namespace {
-// An fstab field with its octal escapes (\040 for a space) read.
-QString fstabField(const QByteArray &field)
-{
-    QByteArray out;
-    for (int i = 0; i < field.size(); ++i) {
-        bool octal = false;
-        const int code = i + 3 < field.size() && field.at(i) == '\\'
-                             ? field.mid(i + 1, 3).toInt(&octal, 8)
-                             : 0;
-        if (octal) {
-            out += char(code);
-            i += 3;
-        } else {
-            out += field.at(i);
-        }
-    }
-    return QFile::decodeName(out);
-}
-} // namespace
-
 QStringList KVStorageDriveProvider::parseFstab(const QByteArray &text)
 {
     QStringList points;
@@ -226,7 +205,7 @@ QStringList KVStorageDriveProvider::parseFstab(const QByteArray &text)
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 2)
             continue;
-        const QString point = fstabField(fields.at(1));
+        const QString point = KVFileSystemHint::tablePath(fields.at(1));
         const QList<QByteArray> options = fields.value(3).split(',');
         if (!QDir::isAbsolutePath(point) || fields.value(2) == "swap"
             || options.contains("noauto"))

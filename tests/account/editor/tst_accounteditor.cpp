@@ -318,6 +318,20 @@ private slots:
     void aFailedWriteKeepsTheDialogOpenWithNoPartialRows()
     {
         AccountWorld w;
+        // The account itself not stored: said as that, not as a name another account holds.
+        UsersTestEnv::exec("CREATE TRIGGER failUser BEFORE INSERT ON TUser "
+                           "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        {
+            auto e = editor(w, nullptr);
+            fill(*e, "ops", "secret1", "secret1");
+            QSignalSpy done(e.get(), &Widget_DialogBase::doneRequest);
+            e->save();
+            QCOMPARE(done.count(), 0);
+            QCOMPARE(w.toasts.value(0), QString("T2900"));
+            QVERIFY(!w.listed("ops"));
+        }
+        UsersTestEnv::exec("DROP TRIGGER failUser");
+        w.toasts.clear();
         UsersTestEnv::exec("CREATE TRIGGER failRights BEFORE INSERT ON TDeviceRight "
                            "BEGIN SELECT RAISE(ABORT, 'injected'); END");
         {

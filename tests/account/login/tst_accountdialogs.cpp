@@ -632,6 +632,30 @@ private slots:
         QVERIFY(!model.superUser());
         QVERIFY(Model_ServiceLocator::getCurrentUser() == nullptr);
     }
+
+    // A database that does not store the first super user is said as that, not as a name
+    // another account holds: the operator would rename in vain.
+    void registrationTheDatabaseRefuses()
+    {
+        KVUsersModel model;
+        Widget_Account_AddSupper w(nullptr, &model);
+        Done done;
+        watch(&w, &done);
+        exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON TUser "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        w.userNameEdit()->setText("boss");
+        w.passwordEdit()->setText("secret1");
+        w.confirmEdit()->setText("secret1");
+        w.registerButton()->click();
+        exec("DROP TRIGGER refuse_insert");
+        QCOMPARE(done.count, 0);
+        QCOMPARE(w.lastHint(), getText(2900));
+        QVERIFY(!model.superUser());
+        // Stored, the same input is taken.
+        w.registerButton()->click();
+        QCOMPARE(done.count, 1);
+        QVERIFY(std::unique_ptr<KVUser>(model.superUser()) != nullptr);
+    }
 };
 
 USERS_TEST_MAIN(TestAccountDialogs)

@@ -332,6 +332,62 @@ private slots:
             "<GroupDeviceName>plain \\u0041</GroupDeviceName>"));
     }
 
+    // Random texts of the units that meet at the escape's edges (the escape character, "u" and
+    // hex digits after it, surrogates alone and paired, controls, CR beside LF) each come back
+    // as they were, whatever their neighbours: the oracle is the text itself.
+    void randomTextsComeBackAsTheyWere()
+    {
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        const QString alphabet = QStringLiteral("\\u0aF9g \t\n\r\x01\x1f<&]>") + QChar(0)
+                                 + QChar(0xD800) + QChar(0xDBFF) + QChar(0xDC00)
+                                 + QChar(0xDFFF) + QChar(0xFFFE) + QChar(0xFFFF)
+                                 + QChar(0x7F) + QChar(0xE9);
+        QList<KVLogStruct *> rows;
+        for (int n = 0; n < 2000; ++n) {
+            const auto text = [&] {
+                QString s;
+                const int length = int(random.bounded(24));
+                for (int i = 0; i < length; ++i)
+                    s += alphabet.at(int(random.bounded(qsizetype(alphabet.size()))));
+                return s;
+            };
+            auto *r = new KVLogStruct;
+            r->m_strHappenTime = text();
+            r->m_strTypeText = text();
+            r->m_strUserName = text();
+            r->m_strGroupName = text();
+            r->m_strGroupDeviceName = text();
+            r->m_strChannelName = text();
+            r->m_strComment = text();
+            rows << r;
+        }
+        QList<QStringList> written;
+        for (const KVLogStruct *r : rows)
+            written << QStringList{r->m_strHappenTime,      r->m_strTypeText,
+                                   r->m_strUserName,        r->m_strGroupName,
+                                   r->m_strGroupDeviceName, r->m_strChannelName,
+                                   r->m_strComment};
+        KVLogsModel m;
+        m.setLogs(rows);
+        const QString path = m_tmp.filePath("random.xml");
+        QString why;
+        QVERIFY2(KVLogBackup::write(m, path, &why), qPrintable(why));
+        QList<KVLogStruct *> back;
+        QCOMPARE(KVLogBackup::read(path, &back, &why), KVLogBackup::ReadResult::Rows);
+        QCOMPARE(back.size(), written.size());
+        for (int i = 0; i < back.size(); ++i) {
+            const KVLogStruct *b = back.at(i);
+            const QStringList read{b->m_strHappenTime,      b->m_strTypeText,
+                                   b->m_strUserName,        b->m_strGroupName,
+                                   b->m_strGroupDeviceName, b->m_strChannelName,
+                                   b->m_strComment};
+            QVERIFY2(read == written.at(i),
+                     qPrintable(QStringLiteral("seed %1, row %2").arg(seed).arg(i)));
+        }
+        qDeleteAll(back);
+    }
+
     void readingBackups_data()
     {
         QTest::addColumn<QByteArray>("xml");

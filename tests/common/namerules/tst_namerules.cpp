@@ -1,5 +1,6 @@
 #include "NameRules.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 // The client's own names: what a name may hold, its length as the operator sees it, and when
@@ -15,6 +16,7 @@ private slots:
     void refusal();
     void namesTheOperatorCannotTellApart_data();
     void namesTheOperatorCannotTellApart();
+    void randomNamesAgainstTheRule();
 };
 
 void TstNameRules::characters_data()
@@ -104,6 +106,101 @@ void TstNameRules::namesTheOperatorCannotTellApart()
     QCOMPARE(NameRules::sameName(name, QStringLiteral("root")), same);
     // The stored form is what the operator sees: the spaces around it gone.
     QCOMPARE(NameRules::stored(name), name.trimmed());
+}
+
+// Random names of the code points that make names hard to read (controls of each range, the
+// line and paragraph separators, every invisible and direction character, halves of pairs,
+// spaces of several kinds, marks, letters of other scripts and pairs) against the rule as the
+// operator reads it, written here from the code points: a control first, then half a
+// character, then an invisible one, then the length in characters as seen.
+void TstNameRules::randomNamesAgainstTheRule()
+{
+    QStringList pieces = {
+        QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral("7"), QStringLiteral(" "),
+        QStringLiteral("-"), QStringLiteral("\u4e2d"), QStringLiteral("\u05E9"),
+        QStringLiteral("\U0001F600"), QStringLiteral("\U0001F4F7"), QStringLiteral("e\u0301"),
+        QStringLiteral("\u00A0"), QStringLiteral("\u3000"), QStringLiteral("\t"),
+        QString(QChar(0xD83D)), QString(QChar(0xDE00)), QString(QChar(0xFFFD))};
+    for (char16_t u : {0x00, 0x01, 0x0A, 0x0D, 0x1B, 0x1F, 0x7F, 0x80, 0x85, 0x9F, 0x2028,
+                       0x2029})
+        pieces << QString(QChar(u));
+    const QList<char16_t> invisible = {0x00AD, 0x061C, 0x180E, 0x200B, 0x200C, 0x200D, 0x200E,
+                                       0x200F, 0x202A, 0x202B, 0x202C, 0x202D, 0x202E, 0x2060,
+                                       0x2061, 0x2062, 0x2063, 0x2064, 0x2066, 0x2067, 0x2068,
+                                       0x2069, 0xFEFF};
+    for (char16_t u : invisible)
+        pieces << QString(QChar(u));
+    // Characters the rule takes that sit beside the invisible ones in the code chart.
+    for (char16_t u : {0x00AC, 0x00AE, 0x2010, 0x2070, 0xFEFC, 0x1810, 0x061B})
+        pieces << QString(QChar(u));
+
+    QRandomGenerator random(5530);
+    QMap<int, int> byReason;
+    for (int k = 0; k < 100000; ++k) {
+        QString name;
+        const int count = random.bounded(2) ? random.bounded(1, 8) : random.bounded(1, 90);
+        // Mostly plain names, so that the length is reached as often as the characters.
+        const bool plain = random.bounded(3) == 0;
+        for (int n = 0; n < count; ++n)
+            name += pieces.at(random.bounded(plain ? 11 : int(pieces.size())));
+        const int limit = random.bounded(2) ? 64 : random.bounded(0, 20);
+
+        const QString t = name.trimmed();
+        int expected = 0;
+        bool broken = false;
+        bool hidden = false;
+        int seen = 0;
+        for (qsizetype i = 0; i < t.size(); ++i) {
+            const char16_t u = t.at(i).unicode();
+            if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029)
+                expected = NameRules::ControlText;
+            if (QChar::isHighSurrogate(u)) {
+                if (i + 1 < t.size() && t.at(i + 1).isLowSurrogate())
+                    ++i;
+                else
+                    broken = true;
+            } else if (QChar::isLowSurrogate(u)) {
+                broken = true;
+            }
+            hidden = hidden || invisible.contains(u);
+            // The pieces hold one mark, on a letter before it: one character with it.
+            seen += u == 0x0301 ? 0 : 1;
+        }
+        if (expected == 0)
+            expected = broken ? NameRules::BrokenText
+                : hidden      ? NameRules::InvisibleText
+                : limit > 0 && seen > limit ? NameRules::TooLongText
+                                            : 0;
+        const int got = NameRules::refusal(name, limit);
+        if (got != expected) {
+            QStringList units;
+            for (const QChar c : name)
+                units << QString::number(c.unicode(), 16);
+            QFAIL(qPrintable(QStringLiteral("[%1] within %2: %3, the rule says %4")
+                                 .arg(units.join(QLatin1Char(' '))).arg(limit).arg(got)
+                                 .arg(expected)));
+        }
+        ++byReason[expected];
+        // A name taken is one name with itself however many invisible characters and spaces
+        // are put in it; its stored form is what the operator sees.
+        if (expected == 0) {
+            QString padded = name;
+            for (int n = random.bounded(1, 4); n > 0; --n)
+                padded.insert(random.bounded(int(padded.size()) + 1),
+                              random.bounded(2) ? QChar(invisible.at(random.bounded(
+                                                      int(invisible.size()))))
+                                                : QChar(u' '));
+            QVERIFY(NameRules::sameName(name, padded));
+            QCOMPARE(NameRules::stored(name), t);
+        }
+    }
+    qInfo("100000 names: %d taken, %d control, %d half, %d invisible, %d too long",
+          byReason.value(0), byReason.value(NameRules::ControlText),
+          byReason.value(NameRules::BrokenText), byReason.value(NameRules::InvisibleText),
+          byReason.value(NameRules::TooLongText));
+    for (const int reason : {0, int(NameRules::ControlText), int(NameRules::BrokenText),
+                             int(NameRules::InvisibleText), int(NameRules::TooLongText)})
+        QVERIFY2(byReason.value(reason) > 100, qPrintable(QString::number(reason)));
 }
 
 QTEST_GUILESS_MAIN(TstNameRules)

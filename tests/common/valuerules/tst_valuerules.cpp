@@ -1,5 +1,7 @@
 #include "ValueRules.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 using ValueRules::Kind;
@@ -21,6 +23,8 @@ private slots:
     void deviceAddress();
     void addressesNoHostHolds_data();
     void addressesNoHostHolds();
+    void everyAddressByItsClass();
+    void wholeNumbersAgainstTheirRule();
     void storedAsJudged_data();
     void storedAsJudged();
     void controlCharacters();
@@ -227,6 +231,155 @@ void TstValueRules::addressesNoHostHolds()
         QCOMPARE(ValueRules::gatewayRefusal(text, QStringLiteral("224.0.0.9"),
                                             QStringLiteral("255.0.0.0")),
                  expected);
+}
+
+namespace {
+
+// What a device's own address, a gateway, a server or a host-or-address input answers for the
+// address a.b.c.d, written here from the address classes and not from the rule's code:
+// multicast is 224-239 in the first number, reserved 240-255 (the broadcast address apart),
+// loopback and every other address a host's.
+int expectedForHost(Kind kind, int a, int b, int c, int d)
+{
+    const bool unspecified = a == 0 && b == 0 && c == 0 && d == 0;
+    const bool broadcast = a == 255 && b == 255 && c == 255 && d == 255;
+    if (unspecified)
+        return kind == Kind::Gateway || kind == Kind::ServerAddress ? 0
+                                                                    : int(ValueRules::AddressText);
+    if (broadcast)
+        return kind == Kind::Gateway ? int(ValueRules::GatewayText) : int(ValueRules::AddressText);
+    if (a >= 224 && a <= 239)
+        return ValueRules::MulticastText;
+    if (a >= 240)
+        return ValueRules::ReservedText;
+    return 0;
+}
+
+// A number of the address as a device may show it: with up to two leading zeros.
+QString writtenPart(int n, QRandomGenerator &random)
+{
+    QString text = QString::number(n);
+    const int zeros = random.bounded(4 - int(text.size()));
+    return QString(zeros, QLatin1Char('0')) + text;
+}
+
+} // namespace
+
+// The whole address space by its classes: every first number with the ends and random points
+// of its range, and random addresses over all of it, each written with random leading zeros.
+void TstValueRules::everyAddressByItsClass()
+{
+    QRandomGenerator random(20261218);
+    const Kind kinds[] = {Kind::DeviceAddress, Kind::Gateway, Kind::ServerAddress,
+                          Kind::HostOrAddress, Kind::Address};
+    QMap<int, int> byReason;
+    int judged = 0;
+    const auto judge = [&](int a, int b, int c, int d) {
+        const QString text = QStringLiteral("%1.%2.%3.%4")
+                                 .arg(writtenPart(a, random), writtenPart(b, random),
+                                      writtenPart(c, random), writtenPart(d, random));
+        for (const Kind kind : kinds) {
+            const int expected = kind == Kind::Address ? 0 : expectedForHost(kind, a, b, c, d);
+            const int got = ValueRules::refusal(kind, text);
+            if (got != expected)
+                QFAIL(qPrintable(QStringLiteral("%1 as kind %2: %3, the class says %4")
+                                     .arg(text).arg(int(kind)).arg(got).arg(expected)));
+            ++byReason[expected];
+            ++judged;
+        }
+        // Without a mask only the class refuses a device's address; beside one the network's
+        // ends are refused on top, never fewer addresses.
+        const int alone = ValueRules::deviceAddressRefusal(text, QString());
+        QCOMPARE(alone, expectedForHost(Kind::DeviceAddress, a, b, c, d));
+        if (alone != 0)
+            QCOMPARE(ValueRules::deviceAddressRefusal(text, QStringLiteral("255.255.255.0")),
+                     alone);
+        // A gateway in the subnet of a host beside it is refused by its class alone.
+        if (const int gateway = expectedForHost(Kind::Gateway, a, b, c, d); gateway != 0)
+            QCOMPARE(ValueRules::gatewayRefusal(text, QStringLiteral("%1.%2.%3.%4")
+                                                          .arg(a).arg(b).arg(c).arg(d ^ 1),
+                                                QStringLiteral("255.0.0.0")),
+                     gateway);
+    };
+    for (int a = 0; a < 256; ++a) {
+        judge(a, 0, 0, 0);
+        judge(a, 255, 255, 255);
+        judge(a, 0, 0, 1);
+        judge(a, 255, 255, 254);
+        for (int k = 0; k < 16; ++k)
+            judge(a, random.bounded(256), random.bounded(256), random.bounded(256));
+    }
+    for (int k = 0; k < 100000; ++k) {
+        const quint32 v = random.generate();
+        judge(int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF));
+    }
+    qInfo("%d answers: %d hosts', %d multicast, %d reserved, %d no address", judged,
+          byReason.value(0), byReason.value(ValueRules::MulticastText),
+          byReason.value(ValueRules::ReservedText), byReason.value(ValueRules::AddressText));
+    // Every class was met.
+    QVERIFY(byReason.value(ValueRules::MulticastText) > 0);
+    QVERIFY(byReason.value(ValueRules::ReservedText) > 0);
+    QVERIFY(byReason.value(ValueRules::AddressText) > 0);
+    QVERIFY(byReason.value(ValueRules::GatewayText) > 0);
+}
+
+// The one rule of a whole number over random texts and ranges, against the rule as the
+// operator reads it: ASCII digits as typed, a minus only where the range goes below zero, no
+// more digits than the range's widest bound, within the range; an empty text is 0. Nothing a
+// reader of numbers would be lenient with (a plus, a space, another script's digits, an
+// exponent) makes a number.
+void TstValueRules::wholeNumbersAgainstTheirRule()
+{
+    static const QStringList pieces = {
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("9"),
+        QStringLiteral("0"), QStringLiteral("3"), QStringLiteral("7"), QStringLiteral("-"),
+        QStringLiteral("+"), QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("."),
+        QStringLiteral(","), QStringLiteral("e"), QStringLiteral("x"),
+        QStringLiteral("\u0661"), QStringLiteral("\uFF11"), QStringLiteral("\u00A0"),
+        QStringLiteral("\u0301"), QString(QChar(0))};
+    const QList<QPair<qint64, qint64>> ranges = {
+        {1, 65535}, {0, 999}, {5, 60}, {1, 999}, {1, 10}, {-10, 10}, {0, 0}, {-1000, -5},
+        {-99999, 99999}, {100, 200}};
+    static const QRegularExpression digits(QStringLiteral("^(-?)([0-9]+)$"));
+    const auto widthOf = [](qint64 v) { return int(QString::number(qAbs(v)).size()); };
+    QRandomGenerator random(4571);
+    int taken = 0;
+    int lenient = 0;
+    for (int k = 0; k < 200000; ++k) {
+        const auto range = ranges.at(random.bounded(int(ranges.size())));
+        QString text;
+        for (int n = random.bounded(8); n > 0; --n)
+            text += pieces.at(random.bounded(int(pieces.size())));
+        bool expected = false;
+        qint64 value = 0;
+        if (text.isEmpty()) {
+            expected = range.first <= 0 && range.second >= 0;
+        } else if (const QRegularExpressionMatch m = digits.match(text); m.hasMatch()) {
+            const bool negative = !m.captured(1).isEmpty();
+            const QString number = m.captured(2);
+            value = (negative ? -1 : 1) * number.toLongLong();
+            expected = (!negative || range.first < 0)
+                && number.size() <= qMax(widthOf(range.first), widthOf(range.second))
+                && value >= range.first && value <= range.second;
+        }
+        qint64 got = -4242;
+        const bool ok = ValueRules::wholeNumber(text, range.first, range.second, &got);
+        if (ok != expected || (ok && got != value) || (!ok && got != -4242))
+            QFAIL(qPrintable(QStringLiteral("\"%1\" in %2..%3: %4 (%5), the rule says %6")
+                                 .arg(text).arg(range.first).arg(range.second)
+                                 .arg(ok ? QStringLiteral("taken") : QStringLiteral("refused"))
+                                 .arg(got)
+                                 .arg(expected ? QStringLiteral("taken")
+                                               : QStringLiteral("refused"))));
+        taken += ok;
+        // Where a lenient reader (QString::toLongLong) takes what the rule refuses.
+        bool read = false;
+        const qint64 loose = text.toLongLong(&read);
+        lenient += !ok && read && loose >= range.first && loose <= range.second;
+    }
+    qInfo("200000 texts: %d taken, %d refused that a lenient reader takes", taken, lenient);
+    QVERIFY(taken > 1000);
+    QVERIFY(lenient > 100);
 }
 
 void TstValueRules::storedAsJudged_data()

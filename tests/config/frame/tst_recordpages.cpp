@@ -1,5 +1,6 @@
 #include "ComboBox.h"
 #include "ConfigPageFixture.h"
+#include "FrameTexts.h"
 #include "CopyWidget.h"
 #include "DragPushButton.h"
 #include "KvComboBox.h"
@@ -116,6 +117,7 @@ private slots:
     void liveLongNameFillsItsField();
     void liveNameFollowsChannelSwitch();
     void liveShortNameKeepsItsLength();
+    void liveNameCutIsSaidWithTheSave();
     void liveRefusesShortItemList();
     void liveCopyChangesOnlyDisplayBytes();
     void recordParamsListUsableChannels();
@@ -228,6 +230,42 @@ void tst_RecordPages::liveShortNameKeepsItsLength()
     // Past the name's length the eight-byte rule still holds: a longer text loses its tail.
     typeInto(page->nameEdit(), QStringLiteral("Warehouse-South-2"));
     QCOMPARE(page->nameEdit()->text().toUtf8().size(), held.size());
+    QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
+        d.resetParameter(501);
+    }));
+}
+
+// The tip at the field goes with the next key or field: the name typed past the device's
+// limit is said again with the Save's outcome, once.
+void tst_RecordPages::liveNameCutIsSaidWithTheSave()
+{
+    // The sentence with its places, the rest of the texts numbered as before.
+    TestLanguageFile::load(ModelTestEnv::tempDir().filePath(QStringLiteral("cut.xml")),
+                           [](int n) {
+                               return n == 5555 ? QStringLiteral("t5555 %1 \"%2\" %3")
+                                                : QStringLiteral("t%1").arg(n);
+                           });
+    const auto numbered = qScopeGuard([] { loadNumberedTexts(); });
+    auto *page = m_f.openPage<LivePage>(kRecordDvr4, LivePage::CatalogueIndex);
+    QVERIFY(page);
+    RemoteSetWidget *frame = m_f.frame();
+    typeInto(page->nameEdit(), QStringLiteral("Front Door"));
+    QCOMPARE(page->nameEdit()->text(), QStringLiteral("Front Do"));
+    frame->paramSetSlot();
+    const QByteArray sent = KVSimFleet::instance()->lastSet(kRecordDvr4, 501);
+    QCOMPARE(sent.mid(8 + 12, 9), QByteArray("Front Do\0", 9));
+    QTRY_VERIFY2(frame->statusText().startsWith(FrameTexts::saveDone()),
+                 qPrintable(frame->statusText()));
+    // Named by its label, with what it keeps and the limit the tip at the field gave.
+    QCOMPARE(frame->statusText(), FrameTexts::saveDone()
+                                      + QStringLiteral(" t5555 t232 \"Front Do\" t221 8 t222"));
+    // A later Save of another choice has no cut to tell; a name that fits tells none either.
+    pickEntry(page->choice(234), 1);
+    frame->paramSetSlot();
+    QTRY_COMPARE(frame->statusText(), FrameTexts::saveDone());
+    typeInto(page->nameEdit(), QStringLiteral("Gate"));
+    frame->paramSetSlot();
+    QTRY_COMPARE(frame->statusText(), FrameTexts::saveDone());
     QVERIFY(KVSimFleet::instance()->editDevice(kRecordDvr4, [](KVSimDevice &d) {
         d.resetParameter(501);
     }));

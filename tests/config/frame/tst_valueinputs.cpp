@@ -5,6 +5,7 @@
 #include "RecordEdits.h"
 #include "RecordSweep.h"
 #include "ValueInput.h"
+#include "ValueLabels.h"
 #include "ValueRules.h"
 
 #include <QFile>
@@ -47,31 +48,6 @@ QString englishLabel(const QWidget *input)
     const QString label = FieldLabel::of(input);
     const QRegularExpressionMatch m = numbered.match(label);
     return m.hasMatch() ? englishTexts().value(m.captured(1).toInt()) : label;
-}
-
-// The kinds an input may follow, by the words of its label (none: the label names no value of
-// a kind).
-QList<Kind> kindsByLabel(const QString &label)
-{
-    const auto has = [&label](const char *pattern) {
-        return label.contains(QRegularExpression(QString::fromLatin1(pattern),
-                                                 QRegularExpression::CaseInsensitiveOption));
-    };
-    if (has("password|user|\\bID\\b|name of|account"))
-        return {};
-    if (has("subnet mask|netmask"))
-        return {Kind::Mask};
-    if (has("gateway"))
-        return {Kind::Gateway};
-    if (has("\\bport\\b"))
-        return {Kind::Port};
-    if (has("e-mail|sender|receiver"))
-        return {Kind::Email};
-    if (has("\\bIP\\b|DNS|address"))
-        return {Kind::Address, Kind::HostOrAddress, Kind::DeviceAddress, Kind::ServerAddress};
-    if (has("server|host|domain"))
-        return {Kind::Host, Kind::HostOrAddress, Kind::Address};
-    return {};
 }
 
 QString kindName(Kind kind)
@@ -320,7 +296,7 @@ void tst_ValueInputs::everyInputFollowsItsKind()
         for (int n = 0; n < lines.size(); ++n) {
             const Marked &m = lines.at(n);
             const QString label = englishLabel(m.binding.input);
-            const QList<Kind> kinds = kindsByLabel(label);
+            const QList<Kind> kinds = ValueLabels::kindsByLabel(label);
             const QString at = QStringLiteral("page %1, \"%2\" (param %3 at %4)").arg(index)
                                    .arg(label).arg(m.binding.paramId)
                                    .arg(m.binding.fields.value(0).offset);

@@ -5,6 +5,7 @@
 #include "ValueInput.h"
 #include "ValueRules.h"
 #include "IPCAddQuick.h"
+#include "FrameTexts.h"
 #include "IPCEdit.h"
 #include "IPCamera.h"
 #include "IpChannelRules.h"
@@ -80,6 +81,7 @@ private slots:
     void editRefusesInItsOwnLine_data();
     void editRefusesInItsOwnLine();
     void editWithoutChangeSendsTheRowAsItCame();
+    void editSaysANameCutAtTheCamerasLimit();
     void editOfRowWithoutAddressAsksForIt();
     void refusedWriteIsReported();
     void removeCheckedRows();
@@ -498,6 +500,29 @@ void tst_IpChannelPage::editWithoutChangeSendsTheRowAsItCame()
 // A camera row of the default fleet whose address is empty: OK asks for the address (its line
 // and the hint at the address field say what it wants) and sends nothing; with an address
 // typed in, the row is written.
+// The dialog, and the tip at its field, are gone once the row is written: the channel name
+// typed past the camera's 35 characters is said in the frame's status line with the save.
+void tst_IpChannelPage::editSaysANameCutAtTheCamerasLimit()
+{
+    setCamera(kCampusNvr64, 20, "10.9.9.20");
+    IPCamera *page = openPage(kCampusNvr64);
+    QVERIFY(page);
+    const QString typed = QStringLiteral("Front Door of the north warehouse, gate 2");
+    answerDialog([&typed](QWidget *content) {
+        auto *edit = qobject_cast<IPCEdit *>(content);
+        QVERIFY(edit);
+        typeInto(edit->aliasEdit(), typed);
+        QCOMPARE(edit->aliasEdit()->text(), typed.left(35));
+        edit->okButton()->click();
+    });
+    page->OnCellClicked(20, 3);
+    const ByteRecord sent =
+        ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId));
+    QCOMPARE(sent.text(Alias, TextWidth), typed.left(35));
+    const QString said = m_fixture.frame()->statusText();
+    QVERIFY2(said.startsWith(FrameTexts::saveDone() + QStringLiteral(" t5555")), qPrintable(said));
+}
+
 void tst_IpChannelPage::editOfRowWithoutAddressAsksForIt()
 {
     const int row = 8;

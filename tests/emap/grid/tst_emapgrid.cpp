@@ -22,6 +22,7 @@
 #include "KVUser.h"
 #include "LanguageTable.h"
 #include "ModelTestEnv.h"
+#include "NameRules.h"
 #include "Model_ServiceLocator.h"
 #include "Widget_AddEmap.h"
 #include "WidgetGeometry.h"
@@ -98,6 +99,10 @@ private slots:
     void nameNeverLeavesTheFolder();
     void addingTwiceKeepsTheFirstFiles();
     void modifyForms();
+    void renamedOrNumberedNamesStayApart_data();
+    void renamedOrNumberedNamesStayApart();
+    void numberedNamesKeepTheLimit_data();
+    void numberedNamesKeepTheLimit();
     void gridAddsThroughTheDialog();
     void gridDeletes();
     void refusedAndHalfFailedDeletes();
@@ -379,16 +384,29 @@ void tst_EmapGrid::addingTwiceKeepsTheFirstFiles()
                                picture("3.jpg", Qt::blue)};
     const QStringList second = {picture("4.jpg", Qt::cyan), picture("5.jpg", Qt::magenta),
                                 picture("6.jpg", Qt::gray)};
-    for (const QStringList &files : {first, second}) {
+    const auto add = [this](const QStringList &files) {
         Widget_AddEmap form;
         form.setMapsModel(m_model.get());
         form.nameEdit()->setText(QStringLiteral("A"));
         form.chooseFiles(files);
         form.okButton()->click();
-        QCOMPARE(form.newEmaps().size(), 3);
-        for (KVEmap *m : form.takeNewEmaps())
-            QVERIFY(m_model->addEmap(m));
+        const QList<KVEmap *> made = form.takeNewEmaps();
+        for (KVEmap *m : made)
+            m_model->addEmap(m);
+        return made.size();
+    };
+    QCOMPARE(add(first), 3);
+    // Again under the same name: its numbered names are the first maps', and nothing is copied.
+    QCOMPARE(add(second), 0);
+    QCOMPARE(filesBelow(EmapFiles::folder()).size(), 3);
+    // Once the first maps are renamed (their pictures keep their files), the name is free and
+    // the new pictures go beside the first ones.
+    for (int i = 0; i < 3; ++i) {
+        KVEmap renamed(*m_model->emaps().at(i));
+        renamed.Name = QStringLiteral("B(%1)").arg(i);
+        QVERIFY(m_model->modifyEmap(&renamed));
     }
+    QCOMPARE(add(second), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(contents(EmapFiles::folder() + QStringLiteral("A(%1).jpg").arg(i)),
                  contents(first.at(i)));
@@ -468,6 +486,112 @@ void tst_EmapGrid::modifyForms()
         QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Annex.png"}));
         QCOMPARE(hall->Path, EmapFiles::folder() + QStringLiteral("Annex.png"));
     }
+}
+
+// A map's name is one no other map holds, through every door a name enters by: renamed in the
+// modify form (with or without a new picture) and numbered for each of several pictures, as
+// the add form's own name is. Refused at the name with its reason, before any file is copied
+// or given up; its own name, or another spelling of it, stays the map's.
+void tst_EmapGrid::renamedOrNumberedNamesStayApart_data()
+{
+    QTest::addColumn<QString>("door");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("newPicture");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("renamed to another's") << "modify" << "Taken" << false << true;
+    QTest::newRow("renamed to another's, spaced") << "modify" << "Tak en" << false << true;
+    QTest::newRow("renamed to another's, new picture") << "modify" << "Taken" << true << true;
+    QTest::newRow("renamed to a numbered one's") << "modify" << "A(1)" << false << true;
+    QTest::newRow("its own name") << "modify" << "Hall" << false << false;
+    QTest::newRow("its own, new picture") << "modify" << " Hall" << true << false;
+    QTest::newRow("another case of another's") << "modify" << "taken" << false << false;
+    QTest::newRow("numbered onto another's") << "add" << "A" << true << true;
+    QTest::newRow("numbered apart") << "add" << "B" << true << false;
+}
+
+void tst_EmapGrid::renamedOrNumberedNamesStayApart()
+{
+    QFETCH(QString, door);
+    QFETCH(QString, name);
+    QFETCH(bool, newPicture);
+    QFETCH(bool, refused);
+    const QString plan = picture(QStringLiteral("plan.png"));
+    const QString other = picture(QStringLiteral("other.png"), Qt::blue);
+    QDir().mkpath(EmapFiles::folder());
+    const QString former = EmapFiles::folder() + QStringLiteral("Hall.png");
+    QVERIFY(QFile::copy(plan, former));
+    KVEmap *hall = storedMap(QStringLiteral("Hall"), former);
+    QVERIFY(hall);
+    QVERIFY(storedMap(QStringLiteral("Taken"), QStringLiteral("/nowhere.png")));
+    QVERIFY(storedMap(QStringLiteral("A(1)"), QStringLiteral("/nowhere-either.png")));
+    KVPicLable label(hall);
+    std::unique_ptr<Widget_AddEmap> form(door == QLatin1String("modify")
+                                             ? new Widget_AddEmap(&label)
+                                             : new Widget_AddEmap);
+    form->setMapsModel(m_model.get());
+    QSignalSpy done(form.get(), &Widget_AddEmap::doneRequest);
+    form->nameEdit()->setText(name);
+    if (door == QLatin1String("add"))
+        form->chooseFiles({plan, other});
+    else if (newPicture)
+        form->pathEdit()->setText(other);
+    form->okButton()->click();
+    if (!refused) {
+        QCOMPARE(form->lastHint(), QString());
+        QVERIFY(!done.isEmpty());
+        if (door == QLatin1String("modify")) {
+            std::unique_ptr<KVEmap> result(resultOf(done));
+            QCOMPARE(result->Name, name.trimmed());
+        }
+        return;
+    }
+    QCOMPARE(form->lastHint(), getText(831));
+    QCOMPARE(done.size(), 0);
+    QVERIFY(form->newEmaps().isEmpty());
+    // Nothing copied, nothing given up: the map keeps its picture and its name.
+    QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Hall.png"}));
+    QCOMPARE(contents(former), contents(plan));
+    QCOMPARE(hall->Name, QStringLiteral("Hall"));
+}
+
+// The names numbered for several pictures are held to the limit of a map's name: the typed
+// name has the room the numbers leave, said with that room, and nothing is copied past it.
+void tst_EmapGrid::numberedNamesKeepTheLimit_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("room"); // 0: taken
+    QTest::newRow("two, filling the room") << 61 << 2 << 0;
+    QTest::newRow("two, one past the room") << 62 << 2 << 61;
+    QTest::newRow("two, the limit itself") << 64 << 2 << 61;
+    QTest::newRow("eleven, filling the room") << 60 << 11 << 0;
+    QTest::newRow("eleven, one past the room") << 61 << 11 << 60;
+}
+
+void tst_EmapGrid::numberedNamesKeepTheLimit()
+{
+    QFETCH(int, length);
+    QFETCH(int, pictures);
+    QFETCH(int, room);
+    QStringList files;
+    for (int i = 0; i < pictures; ++i)
+        files << picture(QStringLiteral("p%1.png").arg(i));
+    Widget_AddEmap form;
+    form.setMapsModel(m_model.get());
+    // Emoji: characters as the operator sees them, each two units of the text.
+    form.nameEdit()->setText(QString::fromUtf8("\xf0\x9f\x98\x80").repeated(length));
+    form.chooseFiles(files);
+    form.okButton()->click();
+    if (room == 0) {
+        QCOMPARE(form.lastHint(), QString());
+        QCOMPARE(form.newEmaps().size(), pictures);
+        for (const KVEmap *m : form.newEmaps())
+            QCOMPARE(NameRules::refusal(m->Name, NameRules::EmapNameLimit), 0);
+        return;
+    }
+    QCOMPARE(form.lastHint(), ValueInput::nameReason(NameRules::TooLongText, room));
+    QVERIFY(form.newEmaps().isEmpty());
+    QVERIFY(!QDir(EmapFiles::folder()).exists() || filesBelow(EmapFiles::folder()).isEmpty());
 }
 
 void tst_EmapGrid::gridAddsThroughTheDialog()

@@ -99,6 +99,7 @@ private slots:
     void channelRemoval();
     void deletingAMapReportsItsOnlyChannels();
     void modelLookupsAndModify();
+    void theModelKeepsMapNamesApart();
     void history_data();
     void history();
     void startUpInstallsThePopupAndTheAction();
@@ -407,6 +408,40 @@ void tst_EmapStore::modelLookupsAndModify()
     QVERIFY(!model.removeEmap(held));
     QVERIFY(!model.containsEmap(int(id)));
     delete held;
+}
+
+// The one store every door of a map's name goes through refuses a name another map holds, in
+// the words of the map dialog: added or renamed, nothing of the other is stored, and the map
+// keeps its own name (or another spelling of it).
+void tst_EmapStore::theModelKeepsMapNamesApart()
+{
+    addMap(QStringLiteral("Lobby"));
+    const qint64 hallId = addMap(QStringLiteral("Hall"));
+    KVEMapsModel model;
+    KVEmap *hall = nullptr;
+    for (KVEmap *m : model.emaps())
+        hall = m->ID == hallId ? m : hall;
+    QVERIFY(hall);
+    KVEmap renamed(*hall);
+    for (const char *taken : {"Lobby", " Lob by"}) {
+        m_toasts.clear();
+        renamed.Name = QString::fromLatin1(taken);
+        QVERIFY(!model.modifyEmap(&renamed));
+        QCOMPARE(hall->Name, QStringLiteral("Hall"));
+        QCOMPARE(m_toasts, QStringList({getText(831)}));
+    }
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE Name = 'Hall'"), qint64(1));
+    m_toasts.clear();
+    QVERIFY(!model.addEmap(new KVEmap(QStringLiteral("Hall"), QStringLiteral("/maps/x"))));
+    QCOMPARE(m_toasts, QStringList({getText(831)}));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap"), qint64(2));
+    QCOMPARE(model.emaps().size(), 2);
+    // Its own name, and one told apart by case, are the map's to keep.
+    for (const char *own : {"Hall", "lobby"}) {
+        renamed.Name = QString::fromLatin1(own);
+        QVERIFY(model.modifyEmap(&renamed));
+        QCOMPARE(hall->Name, renamed.Name);
+    }
 }
 
 void tst_EmapStore::history_data()

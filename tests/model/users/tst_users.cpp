@@ -142,6 +142,26 @@ private slots:
         QVERIFY(model.login("adminB", "secret1"));
         QVERIFY(!model.containsName("opA1"));
         QCOMPARE(model.addUser(newUser("opA1", "secret1", KVUser::Operator, t.adminB)), -2);
+        // Nor does it take a name the operator cannot tell from a stored one he does not see.
+        for (const QString &alike : {QStringLiteral("op A1"), QStringLiteral("opA1\u00A0"),
+                                     QStringLiteral("\u2060opA1")})
+            QCOMPARE(model.addUser(newUser(alike, "secret1", KVUser::Operator, t.adminB)), -2);
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), rows + 1);
+    }
+
+    // A name taken and a database that could not store the account are two answers.
+    void failedAddIsNotATakenName()
+    {
+        KVUsersModel model;
+        buildTree(model);
+        const int rows = scalar("SELECT COUNT(*) FROM TUser").toInt();
+        exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON TUser "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        QPointer<KVUser> fresh = newUser("fresh", "secret1", KVUser::Operator, 1);
+        QCOMPARE(model.addUser(fresh), -3);
+        QVERIFY(fresh.isNull());
+        exec("DROP TRIGGER refuse_insert");
+        QCOMPARE(scalar("SELECT COUNT(*) FROM TUser").toInt(), rows);
     }
 
     void treeOrderAndVisibility()

@@ -1,5 +1,6 @@
 #include "RemoteSetWidget.h"
 
+#include "CutInputs.h"
 #include "FieldLabel.h"
 
 #include "VexaLog.h"
@@ -709,12 +710,16 @@ void RemoteSetWidget::paramSetSlot()
     }
     m_pageSpoke = false;
     const quint64 failedBefore = RemoteConfig::failedWrites();
+    const QString cut = CutInputs::said(p);
     const int result = savePage(p, kept);
     m_pageTitle = pageTitle(index);
+    m_cutSaid.clear();
     if (result == 0) {
         p->noteInputsShown();
         m_saveDone = true;
-        setStatus(FrameTexts::saveSent(m_pageTitle));
+        m_cutSaid = cut;
+        CutInputs::forget(p);
+        setStatus(withCuts(FrameTexts::saveSent(m_pageTitle)));
         m_pSaveTimer->start(SaveDelayMs);
     } else if (result == -1) {
         m_saveDone = true;
@@ -746,7 +751,12 @@ void RemoteSetWidget::saveTimeGet()
     m_pBtnSave->setEnabled(false);
     if (RemoteConfig::otherPageModified(index))
         m_pBtnSaveAll->setEnabled(true);
-    setStatus(FrameTexts::saveDone());
+    setStatus(withCuts(FrameTexts::saveDone()));
+}
+
+QString RemoteSetWidget::withCuts(const QString &status) const
+{
+    return m_cutSaid.isEmpty() ? status : status + QLatin1Char(' ') + m_cutSaid;
 }
 
 void RemoteSetWidget::allParamSetSlot()
@@ -779,17 +789,27 @@ void RemoteSetWidget::allParamSetSlot()
             }
         }
     }
+    m_cutSaid.clear();
     setStatus(FrameTexts::saveAllSent());
+    QStringList cuts;
     for (int k = 0; k < PageCount; ++k) {
         // A page whose read failed keeps its entry: Save all then reports the failure.
+        const QString cut = savable(k) ? CutInputs::said(m_pPages[k]) : QString();
         const int result = !savable(k) ? -1
             : k == PageCatalogue::UsersIndex ? savePage(m_pPages[k], usersKept)
                                              : savePage(m_pPages[k]);
         if (result == 0) {
             m_pPages[k]->noteInputsShown();
             RemoteConfig::setPageModified(k, false);
+            CutInputs::forget(m_pPages[k]);
+            if (!cut.isEmpty())
+                cuts << cut;
         }
     }
+    m_cutSaid = cuts.join(QLatin1Char(' '));
+    // A page that spoke during its Save keeps its words; the cuts come with the outcome.
+    if (statusText() == FrameTexts::saveAllSent())
+        setStatus(withCuts(FrameTexts::saveAllSent()));
     m_pSaveAllTimer->start(SaveDelayMs);
 }
 
@@ -797,7 +817,7 @@ void RemoteSetWidget::saveAllTimeGet()
 {
     m_pSaveAllTimer->stop();
     if (!RemoteConfig::anyPageModified()) {
-        setStatus(FrameTexts::saveAllDone(true));
+        setStatus(withCuts(FrameTexts::saveAllDone(true)));
         enableSaving(false);
     } else {
         showFailedSave(FrameTexts::saveAllDone(false));

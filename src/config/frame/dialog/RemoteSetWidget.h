@@ -136,6 +136,7 @@ private:
     // The page's name for the status line: its info label's title, or its entry in the page
     // list where it shows none (a container of two pages, a page without an info label).
     QString pageTitle(int index) const;
+    QString withCuts(const QString &status) const;
     void switchPreviews(int index);
     void connectTests(ParamDlg *page, int index);
     // The page that runs tests of this kind, with its index.
@@ -172,6 +173,8 @@ private:
     QString m_sessionLostReason;
     // The failed Save's reason while the status line shows it.
     QString m_failedSave;
+    // What a Save cut at its fields' limits, said with its outcome.
+    QString m_cutSaid;
     // A Save is under way: a page that saves as an input changes (the image page's modes)
     // starts none of its own while its inputs are put back after a failure.
     bool m_saving = false;

@@ -1,6 +1,8 @@
 #include "IPCamera.h"
 
 #include "EnterKey.h"
+#include "CutInputs.h"
+#include "FrameTexts.h"
 #include "VexaLog.h"
 #include "Dialog_Base.h"
 #include "FormKit.h"
@@ -333,7 +335,9 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
         auto *result = qobject_cast<QObject *>(dialog.resultObject());
         auto *record = dynamic_cast<IpChannelResult *>(result);
         if (record) {
-            writeRow(record->record, OPERATION_ADD);
+            const QString cut = CutInputs::said(content);
+            if (writeRow(record->record, OPERATION_ADD) == 0)
+                sayCuts(cut);
             delete record;
         }
     } else if (flag == OPERATION_DELETE) {
@@ -347,10 +351,22 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
             return;
         auto *record = dynamic_cast<IpChannelResult *>(dialog.resultObject());
         if (record) {
-            writeRow(record->record, OPERATION_EDIT);
+            const QString cut = CutInputs::said(content);
+            if (writeRow(record->record, OPERATION_EDIT) == 0)
+                sayCuts(cut);
             delete record;
         }
     }
+}
+
+// The dialog and its tips are gone once the row is written: a name cut at the camera's
+// limit is said where the frame says what was saved.
+void IPCamera::sayCuts(const QString &cut)
+{
+    if (cut.isEmpty())
+        return;
+    if (auto *frame = qobject_cast<RemoteSetWidget *>(RemoteConfig::frameOf(this)))
+        frame->showStatus(FrameTexts::saveDone() + QLatin1Char(' ') + cut);
 }
 
 void IPCamera::untickRow(int row)

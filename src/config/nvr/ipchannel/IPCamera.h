@@ -75,6 +75,7 @@ private:
     int writeCameras(const QList<int> &channels, QList<ByteRecord> records);
     void reportRefusal();
     int runDialog(Dialog_Base &dialog);
+    void sayCuts(const QString &cut);
     void untickRow(int row);
 
     QTableWidget *m_pTable = nullptr;

@@ -1,0 +1,44 @@
+#include "CutInputs.h"
+
+#include "FieldLabel.h"
+#include "LanguageTable.h"
+#include "TypedText.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// "%1 was saved as "%2". %3", and the field named where the page shows no label for it.
+constexpr int SavedAsTextId = 5555;
+constexpr int UnnamedFieldTextId = 5556;
+
+} // namespace
+
+namespace CutInputs {
+
+QString said(const QWidget *page)
+{
+    if (!page)
+        return QString();
+    QStringList sentences;
+    for (const QLineEdit *edit : page->findChildren<QLineEdit *>()) {
+        const QString reason = TypedText::cutReason(edit);
+        if (reason.isEmpty())
+            continue;
+        const QString label = FieldLabel::of(edit);
+        sentences << getText(SavedAsTextId)
+                         .arg(label.isEmpty() ? getText(UnnamedFieldTextId) : label,
+                              edit->text(), reason);
+    }
+    return sentences.join(QLatin1Char(' '));
+}
+
+void forget(QWidget *page)
+{
+    if (!page)
+        return;
+    for (QLineEdit *edit : page->findChildren<QLineEdit *>())
+        TypedText::forgetCut(edit);
+}
+
+} // namespace CutInputs
