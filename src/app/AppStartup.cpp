@@ -95,7 +95,8 @@ void AppStartup::releaseObjects()
     m_pRegistry.reset();
     // No worker thread may outlive this point: the process's own teardown would pull the
     // database driver and the logging from under it (an early end has not waited yet).
-    WorkerThreadSet::joinLeftovers(LeftoverThreadTimeoutMs);
+    WorkerThreadSet::joinLeftovers(LeftoverThreadTimeoutMs, LeftoverThreadGiveUpMs,
+                                    ExitWorkerStuck);
     // Back on this thread now, the writer stores what was logged since the exit row (the
     // models going) and, on an early end, the rows of start-up.
     KVLogWriter *writer = KVLogWriter::instance();
@@ -540,7 +541,8 @@ void AppStartup::destroyMainWindow()
     // The window's workers were asked to end as it went; those still running (a recovery
     // between two files on a slow drive, a device call) are waited for here, before the
     // adapter, the models and the database they use go.
-    WorkerThreadSet::joinLeftovers(LeftoverThreadTimeoutMs);
+    WorkerThreadSet::joinLeftovers(LeftoverThreadTimeoutMs, LeftoverThreadGiveUpMs,
+                                    ExitWorkerStuck);
 }
 
 void AppStartup::storeExitRecord()

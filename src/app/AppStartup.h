@@ -24,7 +24,8 @@ class AppStartup : public ShutdownSequence
 {
 public:
     // Exit codes of the process.
-    enum ExitCode { ExitNormal = 0, ExitProvisioningFailed = -1 };
+    // ExitWorkerStuck: a worker never came back from a call, the end did not wait for it.
+    enum ExitCode { ExitNormal = 0, ExitProvisioningFailed = -1, ExitWorkerStuck = 3 };
 
     // How long the end of the client waits for the exit row of the system log.
     static constexpr int ExitRecordTimeoutMs = 3000;
@@ -37,6 +38,10 @@ public:
     // busy timeout) is said in the log after this long, and again every this long, until it
     // ends: nothing it uses goes before.
     static constexpr int LeftoverThreadTimeoutMs = 10000;
+    // Past this, a worker is in a call that does not return (a drive or a device that stopped
+    // answering): the process ends without its teardown (ExitWorkerStuck) rather than keep the
+    // profile's lock, and a second start's call to its socket, for ever.
+    static constexpr int LeftoverThreadGiveUpMs = 90000;
 
     // An empty program directory means the executable's own folder.
     AppStartup(int &argc, char **argv, const QString &programDirectory = QString());

@@ -20,6 +20,9 @@ ShutdownSequence::~ShutdownSequence() = default;
 int ShutdownSequence::run(int exitCode)
 {
     saveSettings();
+    // Stored before the window's workers are waited for: one that never comes back from a
+    // call ends the process there, without the teardown that follows.
+    flushModels();
     destroyMainWindow();
     // A failed event loop skips the exit record and the adapter release.
     if (exitCode == 0) {

@@ -36,8 +36,10 @@ protected:
     virtual void storeExitRecord() = 0;
     virtual void releaseAdapter() = 0;
     virtual void unloadLanguageTexts() = 0;
-    // Writes what the models keep only in memory (the group tree's order and assignments), so
-    // that the copies for an installer hold this session's edits.
+    // Writes what the models keep only in memory (the group tree's order and assignments):
+    // before the main window goes (its workers' wait may end the process, a worker stuck in a
+    // call) and again after the teardown, so that the copies for an installer hold this
+    // session's edits.
     virtual void flushModels() = 0;
     virtual QString installerUrl() const = 0;
     virtual void backupForInstaller() = 0;

@@ -73,9 +73,10 @@ public:
                            QFileDevice::Permissions permissions = {});
 
     // Removes what interrupted writes left in `folder`: the unfinished copies the door wrote
-    // down there that no writer holds (KVFileDoor::removePartials), nothing else. Older versions named theirs
-    // `<file>.<six letters>`, a form an operator's copy takes as well (`vexa.db.backup`): those
-    // are never removed, only named in *oldForm for the log. The number removed.
+    // down there that no writer holds (KVFileDoor::removePartials), nothing else. Older
+    // versions named theirs `<file>.<six letters>`, a form an operator's copy takes as well
+    // (`vexa.db.backup`): those are never removed, only named in *oldForm for the log. The
+    // number removed.
     static int removeLeftovers(const QString &folder, QStringList *oldForm = nullptr);
 
 protected:

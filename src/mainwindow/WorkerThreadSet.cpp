@@ -12,6 +12,8 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace {
 // Threads whose set stopped them but which had not ended by the deadline.
 QList<QPointer<QThread>> g_leftovers;
@@ -159,17 +161,42 @@ bool WorkerThreadSet::stopAll(int timeoutMs)
     return running.isEmpty();
 }
 
-bool WorkerThreadSet::joinLeftovers(int timeoutMs)
+bool WorkerThreadSet::joinLeftovers(int timeoutMs, int giveUpMs, int exitCode)
 {
+    const QDeadlineTimer giveUp(giveUpMs < 0 ? QDeadlineTimer::Forever
+                                             : QDeadlineTimer(qMax(giveUpMs, timeoutMs)));
     g_leftovers = joinUntil(g_leftovers, QDeadlineTimer(timeoutMs));
     const bool inTime = g_leftovers.isEmpty();
     while (!g_leftovers.isEmpty()) {
+        if (giveUp.hasExpired()) {
+            for (const QPointer<QThread> &thread : std::as_const(g_leftovers))
+                qCCritical(lcMainWindow).nospace()
+                    << "worker thread " << thread->objectName() << " did not end in "
+                    << giveUpMs / 1000 << " s: a call of it does not return (a drive or a "
+                    << "device that stopped answering); the process ends without its teardown";
+            // Nothing is destroyed, no handler of the exit runs: what the thread uses stays
+            // whole until the kernel ends it with the process.
+            ::_exit(exitCode);
+        }
         for (const QPointer<QThread> &thread : std::as_const(g_leftovers))
             qCWarning(lcMainWindow) << "worker thread" << thread->objectName()
                                     << "still runs; the end waits for it";
-        g_leftovers = joinUntil(g_leftovers, QDeadlineTimer(qMax(timeoutMs, 1000)));
+        QDeadlineTimer step(qMax(timeoutMs, 1000));
+        if (step.deadline() > giveUp.deadline())
+            step = giveUp;
+        g_leftovers = joinUntil(g_leftovers, step);
     }
     return inTime;
+}
+
+void WorkerThreadSet::waitAtTheEnd(QThread *thread)
+{
+    if (!thread)
+        return;
+    thread->setParent(nullptr);
+    qCWarning(lcMainWindow) << "thread" << thread->objectName()
+                            << "did not end in time; it is waited for at the end";
+    g_leftovers.append(thread);
 }
 
 QList<QThread *> WorkerThreadSet::threads() const

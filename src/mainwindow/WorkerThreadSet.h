@@ -44,10 +44,18 @@ public:
     // Waits for the threads of every set that did not end when their set stopped them (each
     // was asked to). Called before anything they use goes (the adapter, the models, the
     // database): a thread still running then would meet that teardown. One still running after
-    // timeoutMs is said in the log and waited for until it ends, said again every timeoutMs:
-    // an exit that takes longer is better than one that crashes under a worker. False when
-    // one ran past timeoutMs.
-    static bool joinLeftovers(int timeoutMs);
+    // timeoutMs is said in the log and waited for, said again every timeoutMs: an exit that
+    // takes longer is better than one that crashes under a worker. A thread still running
+    // after giveUpMs in all is in a call that does not return (a drive or a device that
+    // stopped answering): the process then ends at once with exitCode, said, and through no
+    // teardown, so nothing the thread uses is destroyed under it and the kernel lets go of
+    // the profile's lock. giveUpMs < 0 waits for the threads without end. False when one ran
+    // past timeoutMs.
+    static bool joinLeftovers(int timeoutMs, int giveUpMs = -1, int exitCode = 0);
+    // A thread of another owner, asked to end, that did not in time (a call on a drive that
+    // stopped answering): taken over, on the GUI thread, by the wait of joinLeftovers, which
+    // deletes it once it ended. Its owner may go; nothing the thread uses may go with it.
+    static void waitAtTheEnd(QThread *thread);
 
     QList<QThread *> threads() const;
 

@@ -42,7 +42,8 @@ KVDevicesModel *KVDevicesModel::current()
 
 KVDevicesModel::KVDevicesModel(QObject *parent)
     : KvTableModel(parent)
-    , m_retry(this, [this](QString *error) { return readAgain(error); })
+    , m_retry(this,
+              [this](QString *error, const KVReadRetry::Stop &) { return readAgain(error); })
 {
     qRegisterMetaType<QList<KVDevice *>>("QList<KVDevice*>");
     g_currentDevicesModel = this;

@@ -65,7 +65,9 @@ KVGroupsModel *KVGroupsModel::current()
 
 KVGroupsModel::KVGroupsModel(QObject *parent)
     : QAbstractItemModel(parent)
-    , m_retry(this, [this](QString *error) { return probeTree(this, error); })
+    , m_retry(this, [this](QString *error, const KVReadRetry::Stop &) {
+        return probeTree(this, error);
+    })
 {
     qRegisterMetaType<OBJECT_TYPE_E>("OBJECT_TYPE_E");
     g_currentGroupsModel = this;

@@ -71,7 +71,7 @@ bool KVReadRetry::pending() const
     return m_state->step != State::Idle;
 }
 
-void KVReadRetry::askNext()
+void KVReadRetry::askNext(const Stop &stop)
 {
     Registry &r = registry();
     std::shared_ptr<State> s;
@@ -92,7 +92,7 @@ void KVReadRetry::askNext()
     r.lastReadThread = QThread::currentThread();
     ++r.readsStarted;
     QString error;
-    HandOver handOver = s->read(&error);
+    HandOver handOver = s->read(&error, stop);
     QMutexLocker lock(&r.mutex);
     if (s->gone)
         return;

@@ -21,9 +21,13 @@ class KVReadRetry
 public:
     // Run on the owner's thread with what a read got; it takes the read's place in memory.
     using HandOver = std::function<void()>;
+    // Whether the asking thread was asked to end (the recorder's stop at the exit).
+    using Stop = std::function<bool()>;
     // Run on the asking thread: reads through that thread's connection and touches nothing of
-    // the owner. Returns the hand-over, or an empty one with `error` set when a read failed.
-    using Read = std::function<HandOver(QString *error)>;
+    // the owner. Returns the hand-over, or an empty one with `error` set when a read failed. A
+    // read that goes to the drives asks `stop` (which may be empty) between its steps and,
+    // asked, ends as a failed read: it is asked for again.
+    using Read = std::function<HandOver(QString *error, const Stop &stop)>;
 
     // Not asked until start().
     KVReadRetry(QObject *owner, Read read);
@@ -37,8 +41,8 @@ public:
     bool pending() const;
 
     // Reads, on the calling thread, for the pending reader asked least recently that is not
-    // already reading or handing over. Cheap when none is pending.
-    static void askNext();
+    // already reading or handing over. Cheap when none is pending. `stop` goes to the read.
+    static void askNext(const Stop &stop = {});
     static bool anyPending();
     // The thread of the last read any reader ran, and how many reads began (tests: never on the
     // GUI thread, never two at once for one reader).

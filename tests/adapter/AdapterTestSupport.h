@@ -110,7 +110,9 @@ inline KVHANDLE loggedIn(EventRecorder* r, const char* address,
                          const char* password = "admin123")
 {
     KVHANDLE h = connectTo(r, address, "admin", password);
-    if (!h || !QTest::qWaitFor([&] { return r->count(KVSdkEvent::Connection, 101) > 0; }, 5000))
+    if (!h
+        || !QTest::qWaitFor([&] { return r->count(KVSdkEvent::Connection, 101) > 0; },
+                            kTestWaitMs))
         return nullptr;
     return h;
 }

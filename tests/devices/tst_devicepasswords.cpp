@@ -36,7 +36,7 @@ KVDevice *dueForChange(DevicesTestEnv &env, const QString &name)
 {
     env.addSim(KVSimDevice::Dvr4, name, "192.168.77.41");
     KVDevice *device = env.registerDevice(name, "192.168.77.41");
-    if (!QTest::qWaitFor([device] { return device->status() == KVDevice::LoggedIn; }))
+    if (!QTest::qWaitFor([device] { return device->status() == KVDevice::LoggedIn; }, kTestWaitMs))
         return nullptr;
     device->m_needChangePassword = 1;
     return device;

@@ -119,12 +119,17 @@ bool reopen(const QString &path)
 }
 
 // One ask of the readers, as the recorder's tick makes it, on the calling thread (not the GUI
-// thread), with a connection of its own on the test's database.
-void askFrom(const QString &path)
+// thread), with a connection of its own on the test's database; `stop` as the recorder's.
+void askStopping(const QString &path, const KVReadRetry::Stop &stop)
 {
     if (reopen(path))
-        KVReadRetry::askNext();
+        KVReadRetry::askNext(stop);
     SqlConnection::closeThreadConnection();
+}
+
+void askFrom(const QString &path)
+{
+    askStopping(path, {});
 }
 
 KVGroupChannel *seededChannel(KVGroupsModel &groups, int n)
@@ -426,6 +431,58 @@ private slots:
         QCOMPARE(storedRows("TLocalRecordFileInfo"), indexBefore);
         index.reset();
         devices.reset();
+    }
+
+    void recordIndexReadAgainStopsWhenAsked_data()
+    {
+        QTest::addColumn<int>("checksBeforeStop");
+        QTest::newRow("asked before it looks at the drives") << 0;
+        QTest::newRow("asked among the rows") << 2;
+    }
+
+    // The index's read again looks for each row's file on its drive, on the recorder's thread:
+    // a hundred thousand rows on a slow drive outlast any wait of the exit. Asked to stop (the
+    // recorder's stop), it ends without handing over a part, stays asked for, and a later ask
+    // reads it whole.
+    void recordIndexReadAgainStopsWhenAsked()
+    {
+        QFETCH(int, checksBeforeStop);
+        RegistryTestEnv env;
+        QTemporaryDir drive;
+        const QString folder = drive.filePath(QStringLiteral("save/"));
+        {
+            KVLocalRecordFileInfosMng seeding;
+            for (int n = 0; n < 4; ++n)
+                recordOn(seeding, folder, QDate(2026, 3, 1).addDays(n), n, DriveMark::Leave, n);
+        }
+        std::unique_ptr<KVLocalRecordFileInfosMng> index;
+        {
+            DatabaseLock other(env.dbPath);
+            QVERIFY2(other.take(), qPrintable(other.error()));
+            ShortBusyTime shortWait;
+            QVERIFY(reopen(env.dbPath));
+            index = std::make_unique<KVLocalRecordFileInfosMng>();
+            QVERIFY(!index->loaded());
+        }
+        QVERIFY(reopen(env.dbPath));
+        QVERIFY(KVReadRetry::anyPending());
+
+        std::atomic<int> checks{0};
+        const int readsBefore = KVReadRetry::readsStarted();
+        std::thread(askStopping, env.dbPath, KVReadRetry::Stop([&checks, checksBeforeStop] {
+                        return checks.fetch_add(1) >= checksBeforeStop;
+                    })).join();
+        QCOMPARE(KVReadRetry::readsStarted(), readsBefore + 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(index->count(), 0);
+        QVERIFY(!index->loaded());
+        QVERIFY(KVReadRetry::anyPending());
+        QVERIFY2(checks.load() > checksBeforeStop, qPrintable(QString::number(checks.load())));
+
+        std::thread(askFrom, env.dbPath).join();
+        QTRY_VERIFY_WITH_TIMEOUT(index->loaded(), kTestWaitMs);
+        QCOMPARE(index->count(), 4);
+        QVERIFY(!KVReadRetry::anyPending());
     }
 
     // The devices read in part: a virtual device's channels could not be read at start. They

@@ -103,7 +103,7 @@ QStringList recordOverOldDays(RecorderFixture &f, QStringList *old)
     for (int days = 3; days >= 1; --days)
         *old << oldRecording(f.index, folder, days, 2 << 20);
     QStringList open;
-    if (!QTest::qWaitFor([&] { return f.shop->status() == int(KVDevice::LoggedIn); })
+    if (!QTest::qWaitFor([&] { return f.shop->status() == int(KVDevice::LoggedIn); }, kTestWaitMs)
         || !f.tickUntil([&] {
                return f.recorder->isRecording(f.channel(0))
                       && f.recorder->isRecording(f.channel(1));

@@ -1,8 +1,9 @@
-// A recorder killed (SIGKILL) at record-file switches, each kill followed by a start that is
-// ended while its recovery of the files without rows runs, and by a start that ends whole: the
-// index holds one row per record file, as many rows as files, and every row stored before a
-// kill is still there. The recorder runs in a child process of this program (the kill takes it
-// whole), the starts too, on one database and one save drive under the test's folder.
+// A recorder killed (SIGKILL) at record-file switches, or ended by its own end that stopped
+// waiting for a stuck worker, each end followed by a start that is ended while its recovery of
+// the files without rows runs, and by a start that ends whole: the index holds one row per
+// record file, as many rows as files, and every row stored before the end is still there. The
+// recorder runs in a child process of this program (the kill takes it whole), the starts too, on
+// one database and one save drive under the test's folder.
 #include "RecorderFixture.h"
 #include "RecordFileWriter.h"
 #include "SaveDriveChecks.h"
@@ -27,7 +28,36 @@ namespace RecordKills {
 const char kChildVariable[] = "VEXA_RECORD_KILLS_CHILD";
 const char kRootVariable[] = "VEXA_RECORD_KILLS_ROOT";
 const char kPointVariable[] = "VEXA_RECORD_KILLS_POINT";
+const char kEndVariable[] = "VEXA_RECORD_KILLS_END";
 const char kAtKillPoint[] = "at the kill point";
+// The exit code the recorder child gives the end that did not wait for a stuck worker.
+constexpr int kGaveUpCode = 43;
+
+// A worker in a call that never returns (a drive or a device that stopped answering).
+class StuckCall : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void run()
+    {
+        QSemaphore never;
+        never.acquire();
+    }
+    void quit() {}
+};
+
+// The end of a client whose worker never came back: asked, waited for, then the process ends
+// where it stands, the recorder's files open and its rows as far as they got.
+void endPastAStuckWorker()
+{
+    {
+        WorkerThreadSet set;
+        set.addWorker(new StuckCall, "run", "quit");
+        set.stopAll(100);
+    }
+    WorkerThreadSet::joinLeftovers(100, 1000, kGaveUpCode);
+}
 
 // One save drive at a fixed place under the test's folder, the same for every child.
 class FixedDrive : public FakeDrives
@@ -67,10 +97,12 @@ QString base()
     return qEnvironmentVariable(kRootVariable);
 }
 
-// This thread's connection on the test's database, made from the template once.
+// This thread's connection on the test's database, made from the template once: the user's
+// database, which every other thread opens too (the recovery's removals and times among them).
 bool openDatabase()
 {
-    const QString path = base() + QStringLiteral("/vexa.db");
+    const QString path = userDatabaseFileName();
+    QDir().mkpath(QFileInfo(path).absolutePath());
     if (!QFileInfo::exists(path)
         && !copyTemplate(QStringLiteral(VEXA_PROGRAM_DIR "/default.db"), path))
         return false;
@@ -144,6 +176,8 @@ int record(const QByteArray &point)
     }
     std::printf("%s\n", kAtKillPoint);
     std::fflush(stdout);
+    if (qEnvironmentVariableIsSet(kEndVariable))
+        endPastAStuckWorker();
     QSemaphore never;
     never.acquire();
     return 17;
@@ -206,12 +240,15 @@ private slots:
 
 private:
     static void prepare(QProcess &child, const QString &root, const char *mode,
-                        const QByteArray &point = QByteArray())
+                        const QByteArray &point = QByteArray(), bool giveUp = false)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(RecordKills::kChildVariable), QString::fromLatin1(mode));
         env.insert(QString::fromLatin1(RecordKills::kRootVariable), root);
         env.insert(QString::fromLatin1(RecordKills::kPointVariable), QString::fromLatin1(point));
+        env.remove(QString::fromLatin1(RecordKills::kEndVariable));
+        if (giveUp)
+            env.insert(QString::fromLatin1(RecordKills::kEndVariable), QStringLiteral("1"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(env);
         // This program again, the same test.
@@ -226,8 +263,15 @@ void TestRecordKills::oneRowPerFileAfterKillsAndStarts()
     QTemporaryDir dir;
     const QString root = dir.path();
     qputenv(RecordKills::kRootVariable, root.toLocal8Bit());
-    const QString db = root + QStringLiteral("/vexa.db");
-    const auto rowPaths = [&db] {
+    // The user's database of the children, under their settings folder.
+    const auto findDatabase = [&root] {
+        QDirIterator it(root + QStringLiteral("/config"), {QStringLiteral("*.db")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    };
+    QString db;
+    // With `untimed`, only the rows whose file's span is not known (no play can seek in it).
+    const auto rowPaths = [&db](bool untimed = false) {
         QStringList paths;
         {
             QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
@@ -235,7 +279,10 @@ void TestRecordKills::oneRowPerFileAfterKillsAndStarts()
             c.setDatabaseName(db);
             if (c.open()) {
                 QSqlQuery q(c);
-                q.exec(QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo"));
+                q.exec(QStringLiteral("SELECT filePath FROM TLocalRecordFileInfo")
+                       + (untimed ? QStringLiteral(" WHERE StartTime = '' OR EndTime = ''"
+                                                   " OR StartTime IS NULL OR EndTime IS NULL")
+                                  : QString()));
                 while (q.next())
                     paths << QDir::cleanPath(q.value(0).toString());
             }
@@ -244,12 +291,16 @@ void TestRecordKills::oneRowPerFileAfterKillsAndStarts()
         paths.sort();
         return paths;
     };
-    const QList<QByteArray> points{"right after the switch", "in the next file",
-                                   "at the second switch"};
+    // The last: the process ended by its own end, which stopped waiting for a stuck worker,
+    // in the midst of writing a file: nothing is lost by it either.
+    const QList<QPair<QByteArray, bool>> points{{"right after the switch", false},
+                                                {"in the next file", false},
+                                                {"at the second switch", false},
+                                                {"in the next file", true}};
     QStringList failures;
-    for (const QByteArray &point : points) {
+    for (const auto &[point, giveUp] : points) {
         QProcess recorder;
-        prepare(recorder, root, "record", point);
+        prepare(recorder, root, "record", point, giveUp);
         recorder.start();
         QByteArray out;
         QVERIFY(QTest::qWaitFor([&] {
@@ -259,8 +310,20 @@ void TestRecordKills::oneRowPerFileAfterKillsAndStarts()
         QVERIFY2(out.contains(kAtKillPoint),
                  qPrintable(point + ": exit code " + QByteArray::number(recorder.exitCode())
                             + ", " + recorder.readAllStandardError().right(3000)));
-        recorder.kill();
+        if (!giveUp)
+            recorder.kill();
         QVERIFY(recorder.waitForFinished(60000));
+        if (db.isEmpty())
+            db = findDatabase();
+        QVERIFY(!db.isEmpty());
+        if (giveUp) {
+            const QByteArray err = recorder.readAllStandardError();
+            QVERIFY2(recorder.exitStatus() == QProcess::NormalExit
+                         && recorder.exitCode() == kGaveUpCode,
+                     err.right(3000).constData());
+            QVERIFY2(err.contains("the process ends without its teardown"),
+                     err.right(3000).constData());
+        }
         const QStringList committed = rowPaths();
 
         for (const char *mode : {"ended", "whole"}) {
@@ -274,17 +337,21 @@ void TestRecordKills::oneRowPerFileAfterKillsAndStarts()
                                 + next.readAllStandardError().right(3000)));
         }
         const QStringList rows = rowPaths();
+        const QStringList untimed = rowPaths(true);
         const QStringList files = recordFiles();
         QStringList distinct = rows;
         distinct.removeDuplicates();
         int lost = 0;
         for (const QString &path : committed)
             lost += rows.contains(path) || !files.contains(path) ? 0 : 1;
-        qInfo("killed %s: %lld rows, %lld distinct, %lld files, %d committed rows lost",
-              point.constData(), qint64(rows.size()), qint64(distinct.size()),
-              qint64(files.size()), lost);
-        if (rows.size() != distinct.size() || distinct != files || lost != 0)
-            failures << QString::fromLatin1(point);
+        qInfo("%s %s: %lld rows, %lld distinct, %lld files, %d committed rows lost, "
+              "%lld without times",
+              giveUp ? "ended past a stuck worker" : "killed", point.constData(),
+              qint64(rows.size()), qint64(distinct.size()), qint64(files.size()), lost,
+              qint64(untimed.size()));
+        if (rows.size() != distinct.size() || distinct != files || lost != 0
+            || !untimed.isEmpty())
+            failures << QString::fromLatin1(point) + (giveUp ? " (stuck worker)" : "");
     }
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
 }

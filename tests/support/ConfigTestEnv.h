@@ -111,7 +111,8 @@ inline KVDevice *loginDevice(const KVSimDevice &profile)
         "VALUES (?, ?, ?, 'admin', 'admin123', ?)",
         {profile.name, profile.address, profile.port, int(profile.info.channelCount)});
     device->login();
-    if (!QTest::qWaitFor([device] { return device->status() == KVDevice::LoggedIn; }, 5000)) {
+    if (!QTest::qWaitFor([device] { return device->status() == KVDevice::LoggedIn; },
+                         kTestWaitMs)) {
         delete device;
         return nullptr;
     }

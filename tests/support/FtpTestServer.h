@@ -60,7 +60,7 @@ FTPServer(('127.0.0.1', int(sys.argv[1])), handler).serve_forever()
                 socket.connectToHost(QHostAddress::LocalHost, port);
                 return socket.waitForConnected(200);
             },
-            15000)
+            kTestWaitMs)
             && m_server.state() == QProcess::Running;
     }
 

@@ -17,7 +17,7 @@ inline bool stepPlayClock(qint64 ms)
 {
     KVSimFleet *fleet = KVSimFleet::instance();
     fleet->advancePlayClock(ms);
-    if (!QTest::qWaitFor([fleet] { return fleet->playsCaughtUp(); }, 30000))
+    if (!QTest::qWaitFor([fleet] { return fleet->playsCaughtUp(); }, kTestWaitMs))
         return false;
     QCoreApplication::sendPostedEvents();
     return true;

@@ -57,7 +57,7 @@ struct RegistryFleet
     bool loggedIn()
     {
         for (KVDevice *d : std::as_const(list)) {
-            if (!QTest::qWaitFor([d]() { return d->status() == KVDevice::LoggedIn; }, 10000))
+            if (!QTest::qWaitFor([d]() { return d->status() == KVDevice::LoggedIn; }, kTestWaitMs))
                 return false;
         }
         return true;

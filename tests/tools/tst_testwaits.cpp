@@ -43,7 +43,9 @@ QList<QPair<qsizetype, qsizetype>> arguments(const QString &s, qsizetype open, q
     return spans;
 }
 
-// The statement around `pos` asserts its result, and not its opposite.
+// The statement around `pos` asserts its result, and not its opposite; or hands it to a caller
+// ("return spy.wait(...)"), or takes its failure as the test's ("if (!spy.wait(...))"), where
+// the caller or the branch fails the test.
 bool assertedWait(const QString &s, qsizetype pos)
 {
     qsizetype k = pos;
@@ -51,7 +53,12 @@ bool assertedWait(const QString &s, qsizetype pos)
         --k;
     static const QRegularExpression asserting(QStringLiteral(R"(^\s*(QVERIFY2?|QCOMPARE)\s*\()"));
     static const QRegularExpression negated(QStringLiteral(R"(!\s*(QTest::)?$)"));
+    static const QRegularExpression handedOn(QStringLiteral(R"(^\s*return\s*(QTest::)?$)"));
+    static const QRegularExpression failing(
+        QStringLiteral(R"(^\s*(else\s+)?if\s*\([^;]*!\s*(QTest::)?$)"));
     const QString before = s.mid(k, pos - k);
+    if (handedOn.match(before).hasMatch() || failing.match(before).hasMatch())
+        return true;
     return asserting.match(before).hasMatch() && !negated.match(before).hasMatch();
 }
 
@@ -62,7 +69,9 @@ QString shortBound(const QString &bound, const QHash<QString, qint64> &constants
     static const QRegularExpression number(QStringLiteral(R"(^\d+$)"));
     // A helper's parameter ("ms", "timeoutMs"), not a constant ("kShowMs").
     static const QRegularExpression parameter(QStringLiteral(R"(^(?!k[A-Z])[a-z]\w*$)"));
-    if (b.contains(QLatin1String("kTestWaitMs")))
+    // The tree's bound cut down ("kTestWaitMs / 10", "qMin(kTestWaitMs, 2000)") is no longer it.
+    static const QRegularExpression cut(QStringLiteral(R"([/%-]|>>|\bq?[mM]in\b)"));
+    if (b.contains(QLatin1String("kTestWaitMs")) && !cut.match(b).hasMatch())
         return QString();
     qint64 ms = -1;
     if (number.match(b).hasMatch())
@@ -76,18 +85,22 @@ QString shortBound(const QString &bound, const QHash<QString, qint64> &constants
     return b.isEmpty() ? QStringLiteral("no bound (QtTest's 5 s)") : b;
 }
 
-// The named bounds a text defines ("constexpr int kWaitMs = 30000;"), added to `constants`;
-// a name defined twice keeps its smaller value.
+// The named bounds a text defines ("constexpr int kWaitMs = 30000;", "int waitMs{2000};",
+// "#define WAIT_MS 2000"), added to `constants`; a name defined twice keeps its smaller value.
 void addConstants(const QString &text, QHash<QString, qint64> *constants)
 {
     static const QRegularExpression constant(QStringLiteral(
-        R"(\b(?:constexpr|const)\s+(?:int|qint64|auto)\s+(\w+)\s*=\s*(\d+|kTestWaitMs)\s*;)"));
+        R"(\b(?:int|qint64|auto|long|unsigned)\s+(\w+)\s*(?:=\s*|\{\s*)(\d+|kTestWaitMs))"
+        R"(\s*\}?\s*;|^[ \t]*#[ \t]*define[ \t]+(\w+)[ \t]+\(?(\d+|kTestWaitMs)\)?[ \t]*$)"),
+        QRegularExpression::MultilineOption);
     for (auto m = constant.globalMatch(text); m.hasNext();) {
         const QRegularExpressionMatch c = m.next();
-        const qint64 ms = c.captured(2) == QLatin1String("kTestWaitMs")
-                              ? qint64(kTestWaitMs)
-                              : c.captured(2).toLongLong();
-        constants->insert(c.captured(1), qMin(ms, constants->value(c.captured(1), ms)));
+        const bool macro = c.captured(1).isEmpty();
+        const QString name = c.captured(macro ? 3 : 1);
+        const QString value = c.captured(macro ? 4 : 2);
+        const qint64 ms = value == QLatin1String("kTestWaitMs") ? qint64(kTestWaitMs)
+                                                                : value.toLongLong();
+        constants->insert(name, qMin(ms, constants->value(name, ms)));
     }
 }
 
@@ -98,9 +111,14 @@ QStringList shortWaits(const QString &text, const QHash<QString, qint64> &shared
     QHash<QString, qint64> constants = shared;
     addConstants(text, &constants);
     QSet<QString> spies;
-    static const QRegularExpression spy(QStringLiteral(R"(QSignalSpy\s+(\w+)\s*[({])"));
-    for (auto m = spy.globalMatch(text); m.hasNext();)
-        spies.insert(m.next().captured(1));
+    // Made in place, through a pointer or a smart pointer.
+    static const QRegularExpression spy(QStringLiteral(
+        R"(QSignalSpy\s*>?\s*[*&]?\s*(\w+)\s*[({=;]|(\w+)\s*=\s*(?:new\s+QSignalSpy|)"
+        R"(std::make_(?:unique|shared)\s*<\s*QSignalSpy))"));
+    for (auto m = spy.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch s = m.next();
+        spies.insert(s.captured(1).isEmpty() ? s.captured(2) : s.captured(1));
+    }
 
     QStringList found;
     const auto note = [&](qsizetype at, const QString &why) {
@@ -189,8 +207,31 @@ void TstTestWaits::eachFormIsFound_data()
         << 0;
     QTest::newRow("steers the test only")
         << QStringLiteral("(void)QTest::qWaitFor(settled, 300);\n"
-                          "if (!QTest::qWaitFor([&] { return a; }, 3000))\n    return false;")
+                          "if (QTest::qWaitFor([&] { return a; }, 3000))\n    more();")
         << 0;
+    // A helper's failure is its caller's: the caller asserts what it returns.
+    QTest::newRow("a failed wait fails the test") << QStringLiteral(
+        "if (!QTest::qWaitFor([&] { return a; }, 3000))\n    return false;\n"
+        "QSignalSpy s(&w, &W::s);\nif (!ready || !s.wait(2000)) {\n    QFAIL(\"late\");\n}\n"
+        "return QTest::qWaitFor([&] { return b; }, 5000);") << 3;
+    QTest::newRow("a bound in a variable or a macro")
+        << QStringLiteral("int waitMs = 2000;\nQTRY_VERIFY_WITH_TIMEOUT(a, waitMs);\n"
+                          "qint64 bound{3000};\nQVERIFY(QTest::qWaitFor(p, bound));\n"
+                          "#define WAIT_MS 4000\nQTRY_COMPARE_WITH_TIMEOUT(a, 1, WAIT_MS);\n"
+                          "#define LONG_MS 600000\nQTRY_COMPARE_WITH_TIMEOUT(a, 1, LONG_MS);")
+        << 3;
+    QTest::newRow("the tree's bound cut down")
+        << QStringLiteral("QTRY_VERIFY_WITH_TIMEOUT(a, kTestWaitMs / 20);\n"
+                          "QTRY_VERIFY_WITH_TIMEOUT(a, qMin(kTestWaitMs, 500));\n"
+                          "QTRY_VERIFY_WITH_TIMEOUT(a, kTestWaitMs - 59000);\n"
+                          "QTRY_VERIFY_WITH_TIMEOUT(a, 2 * kTestWaitMs);")
+        << 3;
+    QTest::newRow("a spy through a pointer")
+        << QStringLiteral("std::unique_ptr<QSignalSpy> m_told;\nQSignalSpy *p = nullptr;\n"
+                          "auto q = std::make_unique<QSignalSpy>(&w, &W::s);\n"
+                          "QVERIFY(m_told->wait(1000));\nQVERIFY(p->wait(1000));\n"
+                          "QVERIFY(q->wait());")
+        << 3;
     QTest::newRow("a helper's parameter")
         << QStringLiteral("QVERIFY(QTest::qWaitFor(pred, timeoutMs));") << 0;
     QTest::newRow("a named bound of the tree's")

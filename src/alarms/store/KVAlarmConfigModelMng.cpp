@@ -57,7 +57,7 @@ struct KVAlarmConfigModelMng::LinkageRows
 };
 
 KVAlarmConfigModelMng::KVAlarmConfigModelMng()
-    : m_retry(this, [this](QString *error) -> KVReadRetry::HandOver {
+    : m_retry(this, [this](QString *error, const KVReadRetry::Stop &) -> KVReadRetry::HandOver {
         // Runs on the asking thread: only the tables, nothing of this object.
         std::shared_ptr<LinkageRows> rows = readLinkageRows(error);
         if (!rows)

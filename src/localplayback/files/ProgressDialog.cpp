@@ -5,6 +5,7 @@
 #include "LanguageTable.h"
 #include "Model_MsgHelper.h"
 #include "Model_ServiceLocator.h"
+#include "WorkerThreadSet.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,8 +63,14 @@ ProgressDialog::~ProgressDialog()
     // The thread may still be finishing (isRunning() is already false while it deletes the
     // worker): wait for it whole, so the worker is deleted once, by it or, never started, here.
     m_pThread->quit();
-    m_pThread->wait();
-    delete m_pWorker.data();
+    if (m_pThread->wait(kStopWaitMs)) {
+        delete m_pWorker.data();
+        return;
+    }
+    // A read or a write on a drive that stopped answering: the window's thread does not wait
+    // for it. The end's wait takes the thread over; the worker goes with it when it ends and
+    // uses nothing of this dialog.
+    WorkerThreadSet::waitAtTheEnd(m_pThread);
 }
 
 QString ProgressDialog::targetOf(int index) const

@@ -16,7 +16,9 @@ class QThread;
 
 // Copies media files to the operator's destination one after the other on a thread of its own,
 // showing which file is copied and how many are done. Cancel, closing and the exit stop the copy
-// in flight within one block: its target is left as it was and nothing more is copied.
+// in flight within one block: its target is left as it was and nothing more is copied. A copy
+// in a call that does not return (a drive that stopped answering) is not waited for when the
+// dialog goes: the end of the client waits for its thread.
 // Copies that fail are counted and told once, when the dialog closes.
 class ProgressDialog : public Widget_DialogBase
 {
@@ -51,6 +53,9 @@ private slots:
     void closeDialog();
 
 private:
+    // Past this the destructor leaves a copy that does not stop to the end's wait.
+    static constexpr int kStopWaitMs = 3000;
+
     void copyNextFile();
     QString targetOf(int index) const;
 

@@ -196,7 +196,9 @@ void markDrive(KVLocalRecordFileInfo *record)
 
 KVLocalRecordFileInfosMng::KVLocalRecordFileInfosMng(QObject *parent)
     : QObject(parent)
-    , m_retry(this, [this](QString *error) { return readAgain(error); })
+    , m_retry(this, [this](QString *error, const KVReadRetry::Stop &stop) {
+        return readAgain(error, stop);
+    })
 {
     g_last = this;
     SqlRead<QList<KVLocalRecordFileInfo *>> read = KVLocalRecordFileInfoTable::loadAll();
@@ -266,7 +268,8 @@ void KVLocalRecordFileInfosMng::countPath(const KVLocalRecordFileInfo *record, i
         m_pathCounts.remove(key);
 }
 
-KVReadRetry::HandOver KVLocalRecordFileInfosMng::readAgain(QString *error)
+KVReadRetry::HandOver KVLocalRecordFileInfosMng::readAgain(QString *error,
+                                                            const KVReadRetry::Stop &stop)
 {
     // Only the table and the drives here: the list is this index's, taken on its thread.
     QThread *ownerThread = thread();
@@ -278,12 +281,20 @@ KVReadRetry::HandOver KVLocalRecordFileInfosMng::readAgain(QString *error)
     }
     // Looked for off the GUI thread too: a hundred thousand rows take their time. A file gone
     // from its drive is left to refreshUnavailable, which deletes its row by the usual rule.
+    // Asked between rows, as the start's recovery is: on a slow drive they outlast any wait of
+    // the exit. Stopped, nothing of it comes in; it is read again at the next ask or start.
     FolderListings present;
     LaterFiles later([&read] { return factsOf(read); });
     for (KVLocalRecordFileInfo *r : std::as_const(read)) {
+        if (stop && stop()) {
+            *error = QStringLiteral("stopped when asked");
+            qDeleteAll(read);
+            return {};
+        }
         r->available = fateOf(r, present, later) == Fate::Present;
-        r->moveToThread(ownerThread);
     }
+    for (KVLocalRecordFileInfo *r : std::as_const(read))
+        r->moveToThread(ownerThread);
     auto rows = std::shared_ptr<QList<KVLocalRecordFileInfo *>>(
         new QList<KVLocalRecordFileInfo *>(read), [](QList<KVLocalRecordFileInfo *> *list) {
             qDeleteAll(*list);

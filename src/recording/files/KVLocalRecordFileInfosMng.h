@@ -108,7 +108,7 @@ private:
     void refused(const QString &error);
     // On the asking thread: the whole table with each row's file looked for, or an empty
     // hand-over with `error` set.
-    KVReadRetry::HandOver readAgain(QString *error);
+    KVReadRetry::HandOver readAgain(QString *error, const KVReadRetry::Stop &stop);
     // On this index's thread: the rows of a whole read not listed yet come in.
     void takeReadAgain(QList<KVLocalRecordFileInfo *> &read);
 

@@ -151,7 +151,7 @@ void KVLocalRecordOperator::tick()
     // passes that follow record on them as they would have from the start. The interval runs
     // from the end of an ask, so a lasting lock leaves the passes their time between asks.
     if (KVRecordClock::elapsedMs() - m_readRetryMs >= kReadRetryMs) {
-        KVReadRetry::askNext();
+        KVReadRetry::askNext([this] { return m_stopAsked.load(); });
         m_readRetryMs = KVRecordClock::elapsedMs();
     }
     KVLocalRecordFileMng::instance()->checkDisk(m_stopFlag);

@@ -64,7 +64,7 @@ struct KVRecordScheModelManager::ScheduleRows
 
 KVRecordScheModelManager::KVRecordScheModelManager()
     : m_localRecordMutex(KVTreeServices::scheduleMutex())
-    , m_retry(this, [this](QString *error) -> KVReadRetry::HandOver {
+    , m_retry(this, [this](QString *error, const KVReadRetry::Stop &) -> KVReadRetry::HandOver {
         // Runs on the asking thread: only the tables, nothing of this object.
         std::shared_ptr<ScheduleRows> rows = readScheduleRows(error);
         if (!rows)

@@ -75,7 +75,7 @@ qint64 previewPlayed(quint32 id)
 // Waits until the stream's device clock moved `us` past `from`.
 bool waitPlayed(quint32 id, qint64 from, qint64 us)
 {
-    return QTest::qWaitFor([&] { return previewPlayed(id) >= from + us; }, 20000);
+    return QTest::qWaitFor([&] { return previewPlayed(id) >= from + us; }, kTestWaitMs);
 }
 
 int drawCalls = 0;
@@ -109,7 +109,7 @@ int recordUntilKilled(const QString& path)
     EventRecorder r;
     KVHANDLE h = loggedIn(&r, kDvr4);
     const Preview p = startPreview(h, 0, 0, &r, nullptr);
-    if (!p.object || !QTest::qWaitFor([&] { return previewPlayed(p.id) > 0; }, 10000))
+    if (!p.object || !QTest::qWaitFor([&] { return previewPlayed(p.id) > 0; }, kTestWaitMs))
         return 2;
     const LocalRecordRequest request = recordRequest(path);
     if (QKVAdapterStartlocalrecordEx(h, p.id, &request) != 0)

@@ -104,7 +104,8 @@ QByteArray channelList(EventRecorder* r, KVHANDLE h)
 {
     const int before = r->count(KVSdkEvent::DeviceNotify, 611);
     QKVAdapterSimpleCmd(h, 611, 890, nullptr, 0);
-    if (!QTest::qWaitFor([&] { return r->count(KVSdkEvent::DeviceNotify, 611) > before; }))
+    if (!QTest::qWaitFor([&] { return r->count(KVSdkEvent::DeviceNotify, 611) > before; },
+                         kTestWaitMs))
         return QByteArray();
     return r->ofType(KVSdkEvent::DeviceNotify).last().payload;
 }

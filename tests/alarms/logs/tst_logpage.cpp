@@ -756,7 +756,7 @@ private:
     {
         QSignalSpy resets(m_page->model(), &QAbstractItemModel::modelReset);
         QTest::mouseClick(m_page->searchButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&resets] { return resets.count() >= 2; }, 5000))
+        if (!QTest::qWaitFor([&resets] { return resets.count() >= 2; }, kTestWaitMs))
             return -1;
         return m_page->model()->rowCount();
     }

@@ -253,7 +253,10 @@ void TstSettingsDrive::exitOnARefusingDrive()
     out += p.readAllStandardError();
     qInfo("exit status %d, code %d", int(p.exitStatus()), p.exitCode());
     QVERIFY2(ended, out.right(3000).constData());
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit, out.right(3000).constData());
+    // A crash ends the client through its crash handler, with a code of its own and a report.
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             out.right(3000).constData());
+    QVERIFY2(!out.contains("crash report"), out.right(3000).constData());
     // The refused write said with the drive's words, the last one by the end itself.
     const QByteArray reason = readOnly ? "Read-only file system" : "No space left on device";
     QVERIFY2(out.contains("settings file could not be written"), out.right(3000).constData());

@@ -32,7 +32,7 @@ const QList<QPoint> &placementSpots()
 
 // Under a virtual X server on a loaded machine a list or a move may take seconds to show; the
 // waits end as soon as it has, so a long limit costs nothing when the code is right.
-constexpr int kShowWaitMs = 10000;
+constexpr int kShowWaitMs = kTestWaitMs;
 
 // Moves a window and waits until it lies there: a window manager moves it when it gets to it,
 // and the lists' places are read against where it lies.

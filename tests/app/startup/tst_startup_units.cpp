@@ -18,16 +18,27 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The process ended where it stood, as the end does past a worker stuck in a call.
+struct ProcessEnded
+{
+};
+
 class RecordingShutdown : public ShutdownSequence
 {
 public:
     QStringList steps;
     QString url;
     QString opened;
+    bool endsAtWindow = false;
 
 protected:
     void saveSettings() override { steps << "settings"; }
-    void destroyMainWindow() override { steps << "mainwindow"; }
+    void destroyMainWindow() override
+    {
+        steps << "mainwindow";
+        if (endsAtWindow)
+            throw ProcessEnded();
+    }
     void storeExitRecord() override { steps << "exitrecord"; }
     void releaseAdapter() override { steps << "adapter"; }
     void unloadLanguageTexts() override { steps << "language"; }
@@ -57,6 +68,8 @@ private slots:
 
     void shutdownOrder_data();
     void shutdownOrder();
+    void aProcessEndedAtTheWindowKeptTheEdits_data();
+    void aProcessEndedAtTheWindowKeptTheEdits();
     void backupBeforeInstallerReplacesOlderCopies();
     void installerCheck();
 
@@ -116,23 +129,25 @@ void TstStartupUnits::shutdownOrder_data()
     QTest::addColumn<bool>("installer");
     QTest::addColumn<bool>("signedInstaller");
     QTest::addColumn<QStringList>("steps");
-    // The tree's pending writes reach the database before anything copies it. The settings
+    // The tree's pending writes reach the database before the window's workers are waited for
+    // and again before anything copies it. The settings
     // are written while the main window can still say a refusal, and again after the teardown
     // (before the installer's copies), never later.
-    const QStringList full{"settings", "mainwindow", "exitrecord", "adapter", "language",
-                           "flush", "settings", "objects"};
+    const QStringList full{"settings", "flush", "mainwindow", "exitrecord", "adapter",
+                           "language", "flush", "settings", "objects"};
     QTest::newRow("normal exit") << 0 << false << false << full;
     QTest::newRow("failed event loop")
         << 1 << false << false
-        << QStringList{"settings", "mainwindow", "language", "flush", "settings", "objects"};
+        << QStringList{"settings", "flush", "mainwindow", "language", "flush", "settings",
+                       "objects"};
     QTest::newRow("checked installer")
         << 0 << true << true
-        << QStringList{"settings", "mainwindow", "exitrecord", "adapter", "language", "flush",
-                       "settings", "backup", "installer", "objects"};
+        << QStringList{"settings", "flush", "mainwindow", "exitrecord", "adapter", "language",
+                       "flush", "settings", "backup", "installer", "objects"};
     QTest::newRow("installer failing its check")
         << 0 << true << false
-        << QStringList{"settings", "mainwindow", "exitrecord", "adapter", "language", "flush",
-                       "settings", "backup", "objects"};
+        << QStringList{"settings", "flush", "mainwindow", "exitrecord", "adapter", "language",
+                       "flush", "settings", "backup", "objects"};
 }
 
 void TstStartupUnits::shutdownOrder()
@@ -161,6 +176,31 @@ void TstStartupUnits::shutdownOrder()
     // An installer failing its check is removed.
     if (installer)
         QCOMPARE(QFile::exists(ShutdownSequence::installerPath(s.url)), signedInstaller);
+}
+
+void TstStartupUnits::aProcessEndedAtTheWindowKeptTheEdits_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("normal exit") << 0;
+    QTest::newRow("failed event loop") << 1;
+}
+
+// The wait for the window's workers ends the process without its teardown when one of them
+// never comes back from a call: what the models keep only in memory (the group tree's order and
+// assignments) and the settings are stored before that wait, or that end loses them.
+void TstStartupUnits::aProcessEndedAtTheWindowKeptTheEdits()
+{
+    QFETCH(int, code);
+    RecordingShutdown s;
+    s.endsAtWindow = true;
+    bool ended = false;
+    try {
+        s.run(code);
+    } catch (const ProcessEnded &) {
+        ended = true;
+    }
+    QVERIFY(ended);
+    QCOMPARE(s.steps, (QStringList{"settings", "flush", "mainwindow"}));
 }
 
 void TstStartupUnits::backupBeforeInstallerReplacesOlderCopies()

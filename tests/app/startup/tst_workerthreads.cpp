@@ -1,7 +1,10 @@
 #include "WorkerThreadSet.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
+#include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -52,6 +55,7 @@ private slots:
     void workerOfAnotherThreadIsNotMovedAgain();
     void stoppedThreadsAreJoinedAndWorkersComeBack();
     void aThreadStuckAtTheStopIsJoinedLast();
+    void aThreadThatNeverReturnsEndsTheProcessWhole();
 };
 
 void TstWorkerThreads::startAndQuitRunOnTheWorkersThread()
@@ -180,5 +184,62 @@ void TstWorkerThreads::aThreadStuckAtTheStopIsJoinedLast()
     QVERIFY(WorkerThreadSet::joinLeftovers(100));
 }
 
-QTEST_GUILESS_MAIN(TstWorkerThreads)
+namespace {
+const char kStuckChild[] = "VEXA_STUCK_WORKER_CHILD";
+constexpr int kStuckExitCode = 42;
+
+// The child: a worker stuck in a call that never returns (a drive or a device that stopped
+// answering), its set stopped and the end waiting for it.
+int runStuckChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QSemaphore never;
+    auto *stuck = new Worker;
+    stuck->blockQuit = &never;
+    {
+        WorkerThreadSet set;
+        if (!set.addWorker(stuck, "doWork", "wmQuit") || set.stopAll(100))
+            return 1;
+    }
+    WorkerThreadSet::joinLeftovers(100, 1000, kStuckExitCode);
+    // Reached only if the thread had ended: it never does.
+    return 2;
+}
+} // namespace
+
+// A thread that never comes back from its call keeps the end waiting only so long: the process
+// then ends at once, through no teardown (nothing the thread uses is destroyed under it), and
+// says so. Before, it waited without end, holding the profile's lock and a socket that takes a
+// second start's call and never answers it.
+void TstWorkerThreads::aThreadThatNeverReturnsEndsTheProcessWhole()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kStuckChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QFileInfo(QString::fromLocal8Bit(__FILE__)).completeBaseName()});
+    child.start();
+    QVERIFY(child.waitForStarted(kTestWaitMs));
+    const bool ended = child.waitForFinished(kTestWaitMs);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(kTestWaitMs);
+    }
+    const QByteArray err = child.readAllStandardError();
+    QVERIFY2(ended, err.right(2000).constData());
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), kStuckExitCode);
+    QVERIFY2(err.contains("the end waits for it"), err.right(2000).constData());
+    QVERIFY2(err.contains("the process ends without its teardown"), err.right(2000).constData());
+}
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty(kStuckChild))
+        return runStuckChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TstWorkerThreads test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_workerthreads.moc"

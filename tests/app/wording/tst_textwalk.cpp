@@ -58,7 +58,7 @@ class TstTextWalk : public QObject
         RemoteSetWidget *frame = dialog.frame();
         frame->pageButton(UsersPage::CatalogueIndex)->click();
         auto *users = dialog.findChild<UsersPage *>();
-        if (!users || !QTest::qWaitFor([users] { return users->isEnabled(); }, 3000))
+        if (!users || !QTest::qWaitFor([users] { return users->isEnabled(); }, kTestWaitMs))
             return false;
         QStringList questions;
         PageQuestion::setHandler([&questions](int titleId, const QString &message) {

@@ -149,7 +149,7 @@ ParamDlg *tst_EditSetBack::openPage(const QString &device, int index)
         return nullptr;
     frame->pageButton(index)->click();
     ParamDlg *page = frame->page(index);
-    if (!page || !QTest::qWaitFor([page] { return page->isEnabled(); }))
+    if (!page || !QTest::qWaitFor([page] { return page->isEnabled(); }, kTestWaitMs))
         return nullptr;
     return frame->holdsRead(index) ? page : nullptr;
 }

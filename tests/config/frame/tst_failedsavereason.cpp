@@ -95,7 +95,7 @@ QString tst_FailedSaveReason::failSave(Failure failure)
     name->selectAll();
     QTest::keyClicks(name, QStringLiteral("Yard"));
     QPushButton *save = m_frame->saveButton();
-    if (!QTest::qWaitFor([save] { return save->isEnabled(); }, 10000)) {
+    if (!QTest::qWaitFor([save] { return save->isEnabled(); }, kTestWaitMs)) {
         qWarning("Save is off after the edit (%s)", qPrintable(name->text()));
         return QString();
     }
@@ -106,7 +106,7 @@ QString tst_FailedSaveReason::failSave(Failure failure)
         KVDevice *device = m_fixture.devices.value(kDvr);
         fleet->deviceDown(kDvr);
         if (!QTest::qWaitFor([device] { return device->status() != KVDevice::LoggedIn; },
-                             10000))
+                             kTestWaitMs))
             return QString();
     }
     QTest::mouseClick(m_frame->saveButton(), Qt::LeftButton);

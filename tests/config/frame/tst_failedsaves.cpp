@@ -334,7 +334,7 @@ bool tst_FailedSaves::probe(int index, const QList<SaveProbeTarget> &targets,
         KVDevice *device = m_fleet.fixture.devices.value(m_device);
         fleet->deviceDown(m_device);
         if (!QTest::qWaitFor([device] { return device->status() != KVDevice::LoggedIn; },
-                             5000)) {
+                             kTestWaitMs)) {
             *problems << at + QStringLiteral(": the device did not drop");
             recover(failure);
             return false;

@@ -30,9 +30,11 @@
 #include "Widget_FileManagement.h"
 #include "Widget_Popup.h"
 #include "WidgetGeometry.h"
+#include "WorkerThreadSet.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,7 +52,9 @@
 #include <thread>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +138,7 @@ private slots:
     void pageBarSpinBoxShowsWhole_data();
     void pageBarSpinBoxShowsWhole();
     void copyDialogProgressAndCancel();
+    void aDialogGoesPastACopyThatNeverReturns();
     void copyStopsWithinABlock_data();
     void copyStopsWithinABlock();
     void searchByTreeAndUnknownSources();
@@ -797,9 +802,76 @@ void TestFileManager::pageWiring()
     QVERIFY(!page.treeFrame()->isHidden());
 }
 
+namespace {
+const char kStuckCopyChild[] = "VEXA_STUCK_COPY_CHILD";
+constexpr int kStuckCopyEnd = 42;
+
+// The child: a copy whose source stopped answering a read (a pipe that has a writer and no
+// bytes, as a network drive that hangs), its dialog going as the window's end takes it.
+int runStuckCopyChild(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("stuck.rf"));
+    if (::mkfifo(QFile::encodeName(source).constData(), 0600) != 0)
+        return 10;
+    // Held open to write, never written past its first bytes: the read waits for ever.
+    const int writer = ::open(QFile::encodeName(source).constData(), O_RDWR | O_CLOEXEC);
+    if (writer < 0 || ::write(writer, "0123456789", 10) != 10)
+        return 11;
+    auto *dialog = new ProgressDialog({source}, dir.filePath(QStringLiteral("copy.rf")));
+    dialog->startCopy();
+    // Its first bytes taken, the copy is in a read that does not return.
+    if (!QTest::qWaitFor([writer] {
+            int waiting = -1;
+            return ::ioctl(writer, FIONREAD, &waiting) == 0 && waiting == 0;
+        }, kTestWaitMs))
+        return 12;
+    std::printf("in the read\n");
+    std::fflush(stdout);
+    delete dialog;
+    std::printf("dialog gone\n");
+    std::fflush(stdout);
+    // The process ends past the wait: nothing of the test is left behind in the temporary
+    // folder (the pipe and the copy's unfinished target, open, go with their names).
+    dir.remove();
+    // The end's wait for the thread the dialog left.
+    WorkerThreadSet::joinLeftovers(100, 1000, kStuckCopyEnd);
+    return 13;
+}
+} // namespace
+
+// A dialog that goes (the window's end takes it) while its copy is in a read that never returns:
+// the window's thread does not wait for that read; the thread is left to the end's wait, which
+// ends the process past its bound. Before, the window's thread waited for the read for ever.
+void TestFileManager::aDialogGoesPastACopyThatNeverReturns()
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kStuckCopyChild), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QFileInfo(QString::fromLocal8Bit(__FILE__)).completeBaseName()});
+    child.start();
+    QVERIFY(child.waitForStarted(kTestWaitMs));
+    const bool ended = child.waitForFinished(kTestWaitMs);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(kTestWaitMs);
+    }
+    const QByteArray out = child.readAllStandardOutput();
+    const QByteArray err = child.readAllStandardError().right(2000);
+    QVERIFY2(out.contains("in the read"), (out + err).constData());
+    QVERIFY2(out.contains("dialog gone"), (out + err).constData());
+    QVERIFY2(ended, err.constData());
+    QCOMPARE(child.exitCode(), kStuckCopyEnd);
+}
+
 int main(int argc, char **argv)
 {
     ModelTestEnv::prepareHome(QStringLiteral("vexafiles"));
+    if (!qEnvironmentVariableIsEmpty(kStuckCopyChild))
+        return runStuckCopyChild(argc, argv);
     QApplication app(argc, argv);
     TestFileManager test;
     return QTest::qExec(&test, argc, argv);
