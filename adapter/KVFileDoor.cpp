@@ -778,14 +778,16 @@ QString setAsideUnderFreeName(const QString &from, const QString &to,
 FileIdentity identityOf(const QString &path)
 {
     int error = 0;
+    const KVFileRefusals::Step step("identify", path, error);
     QByteArray name;
     const int folderFd = openFolderOf(path, &name, &error);
     if (folderFd < 0)
         return {};
     struct stat st;
     FileIdentity id;
-    if (!name.isEmpty() && ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
-        && ownFileRefusal(st) == 0)
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        error = errno;
+    else if (ownFileRefusal(st) == 0)
         id = {quint64(st.st_dev), quint64(st.st_ino)};
     ::close(folderFd);
     return id;
