@@ -94,9 +94,10 @@ QString reasonText(int code)
         "the file belongs to another user",
         "other users may write the file",
         "a link is in the folder's place",
+        "another file has taken the name of the one made",
     };
-    static_assert(std::size(words) == FolderIsLink - FolderOfAnotherUser + 1);
-    if (code >= FolderOfAnotherUser && code <= FolderIsLink)
+    static_assert(std::size(words) == NotTheFileMade - FolderOfAnotherUser + 1);
+    if (code >= FolderOfAnotherUser && code <= NotTheFileMade)
         return QString::fromLatin1(words[code - FolderOfAnotherUser]);
     return QString::fromLocal8Bit(std::strerror(code));
 }
@@ -772,6 +773,51 @@ QString setAsideUnderFreeName(const QString &from, const QString &to,
         name = nextName(n);
     }
     return QString();
+}
+
+FileIdentity identityOf(const QString &path)
+{
+    int error = 0;
+    const KVFileRefusals::Step step("identify", path, error);
+    QByteArray name;
+    const int folderFd = openFolderOf(path, &name, &error);
+    if (folderFd < 0)
+        return {};
+    struct stat st;
+    FileIdentity id;
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        error = errno;
+    else if (ownFileRefusal(st) == 0)
+        id = {quint64(st.st_dev), quint64(st.st_ino)};
+    ::close(folderFd);
+    return id;
+}
+
+bool removeMadeFile(const QString &path, const FileIdentity &made, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    why = 0;
+    const KVFileRefusals::Step step("remove", path, why);
+    QByteArray name;
+    const int folderFd = openFolderOf(path, &name, &why);
+    if (folderFd < 0)
+        return false;
+    struct stat st;
+    if (name.isEmpty() || !made.isValid())
+        why = ENOENT;
+    else if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        why = errno;
+    else if (const int refusal = ownFileRefusal(st))
+        why = refusal;
+    else if (FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != made)
+        why = NotTheFileMade;
+    // Unlinked in the folder looked at, by the name looked at: the folder is the client's own
+    // (openFolder), so no one else can put another file under that name meanwhile.
+    else if (::unlinkat(folderFd, name.constData(), 0) != 0)
+        why = errno;
+    ::close(folderFd);
+    return why == 0;
 }
 
 int removePartials(const QString &folder, QStringList *removed)

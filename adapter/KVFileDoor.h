@@ -35,6 +35,7 @@ enum Refusal {
     FileOfAnotherUser,
     FileOthersMayWrite,
     FolderIsLink,
+    NotTheFileMade,
 };
 
 // The words for a refusal of the door or an error number of the system.
@@ -130,6 +131,27 @@ bool setAside(const QString &from, const QString &to, int *error);
 // is taken. The name the file now has, or empty with *error.
 QString setAsideUnderFreeName(const QString &from, const QString &to,
                               const std::function<QString(int)> &nextName, int *error);
+
+// Which file a name led to when the client made it: its drive and inode (0, 0: none).
+struct FileIdentity
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool isValid() const { return device != 0 || inode != 0; }
+    bool operator==(const FileIdentity &o) const
+    {
+        return device == o.device && inode == o.inode;
+    }
+    bool operator!=(const FileIdentity &o) const { return !(*this == o); }
+};
+// The identity of the regular file of the user's own at `path`, its last step not a link;
+// empty when there is none.
+FileIdentity identityOf(const QString &path);
+// Removes a file the client made and no longer needs, only while its name still leads to that
+// very file (`made`, taken when it was made): a regular file of the user's own, not a link.
+// Anything else at the name is left as it is (NotTheFileMade, LinkAtName, ...). False with
+// *error; nothing removed then.
+bool removeMadeFile(const QString &path, const FileIdentity &made, int *error = nullptr);
 
 // ".vexa-partial-<the target's name>-<8 letters or digits>". The target's name is cut (whole
 // UTF-8 characters) where the whole would pass the file system's limit for one name. The form

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QtEndian>
 
+#include <cerrno>
 #include <cmath>
 
 #include <unistd.h>
@@ -360,6 +361,31 @@ EmapFiles::CopyResult EmapFiles::copyPicture(const QString &source, const QStrin
 bool EmapFiles::removePicture(const QString &path)
 {
     return insideFolder(path) && QFile::remove(path);
+}
+
+bool EmapFiles::removeMadeCopy(const QString &path, const KVFileDoor::FileIdentity &made,
+                               int *error)
+{
+    if (!insideFolder(path)) {
+        if (error)
+            *error = EACCES;
+        return false;
+    }
+    return KVFileDoor::removeMadeFile(path, made, error);
+}
+
+bool EmapFiles::replacePicture(const QString &copy, const KVFileDoor::FileIdentity &made,
+                               const QString &former, int *error)
+{
+    int ignored = 0;
+    int &why = error ? *error : ignored;
+    if (!insideFolder(copy) || !insideFolder(former))
+        why = EACCES;
+    else if (!made.isValid() || KVFileDoor::identityOf(copy) != made)
+        why = KVFileDoor::NotTheFileMade;
+    else
+        return KVFileDoor::renameInPlace(copy, former, &why);
+    return false;
 }
 
 EmapFiles::Export EmapFiles::exportPictures(const QString &source, const QString &target)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KVFileDoor.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -63,6 +65,15 @@ CopyResult copyPicture(const QString &source, const QString &target, QSize *orig
 // Removes a picture that lies inside folder(); false when it is elsewhere or cannot be
 // removed.
 bool removePicture(const QString &path);
+// Removes a copy the client made inside folder() and no longer needs, only while its name still
+// leads to the very file made (KVFileDoor::removeMadeFile). False with *error (may be null).
+bool removeMadeCopy(const QString &path, const KVFileDoor::FileIdentity &made,
+                    int *error = nullptr);
+// Puts a copy the client made inside folder() in the place of the picture at `former` (in the
+// same folder) in one step, while the copy's name still leads to the very file made. False
+// with *error (may be null); the former picture is then as it was.
+bool replacePicture(const QString &copy, const KVFileDoor::FileIdentity &made,
+                    const QString &former, int *error = nullptr);
 // What an export of the map pictures did.
 struct Export
 {

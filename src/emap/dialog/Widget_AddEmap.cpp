@@ -11,7 +11,6 @@
 #include "FieldHint.h"
 #include "KVEMapsModel.h"
 #include "KVEmap.h"
-#include "KVFileDoor.h"
 #include "KVPicLable.h"
 #include "KVRegistryNotices.h"
 #include "KvItemDelegate.h"
@@ -31,6 +30,8 @@
 #include <QSpacerItem>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 constexpr int TextPictureScaledDown = 4450;
@@ -199,7 +200,7 @@ void Widget_AddEmap::hintWords(QLineEdit *field, const QString &words)
     FieldHint::show(field, m_lastHint);
 }
 
-bool Widget_AddEmap::refusesName(const QString &name, qint64 ownId)
+bool Widget_AddEmap::refusesName(const QString &name, qint64 ownId, bool ownName)
 {
     if (name.isEmpty()) {
         hint(m_name, 832);
@@ -211,7 +212,7 @@ bool Widget_AddEmap::refusesName(const QString &name, qint64 ownId)
         hintWords(m_name, ValueInput::nameReason(bad, NameRules::EmapNameLimit));
         return true;
     }
-    return refusesTakenName(name, ownId);
+    return !ownName && refusesTakenName(name, ownId);
 }
 
 bool Widget_AddEmap::refusesTakenName(const QString &name, qint64 ownId)
@@ -296,7 +297,9 @@ void Widget_AddEmap::modifyEmap()
         return;
     const KVEmap *held = m_picLable->emap();
     const QString name = NameRules::stored(m_name->text());
-    if (refusesName(name, held->ID))
+    // A map that keeps its name keeps it even where an earlier version let another map take
+    // the same: only a changed name must be free.
+    if (refusesName(name, held->ID, NameRules::sameName(name, held->Name)))
         return;
     const QString path = m_path->text();
     if (path.isEmpty()) {
@@ -313,17 +316,20 @@ void Widget_AddEmap::modifyEmap()
     const QString wanted = EmapFiles::folder() + fileName;
     const bool replacesFormer = QDir::cleanPath(QFileInfo(wanted).absoluteFilePath())
                                 == QDir::cleanPath(QFileInfo(held->Path).absoluteFilePath());
-    // The new copy goes to a free name first, so the map keeps a readable picture until the
-    // copy is there.
-    QString target = EmapFiles::freePath(fileName);
+    // The new copy goes to a free name, and the former picture stays as it is until the change
+    // is stored: a store that fails leaves the map its picture.
+    const QString target = EmapFiles::freePath(fileName);
     if (!copyAndTell(path, target, this))
         return;
-    const bool formerGone = EmapFiles::removePicture(held->Path);
-    int error = 0;
-    if (replacesFormer && formerGone && KVFileDoor::setAside(target, wanted, &error))
-        target = wanted;
+    m_pictureChange.drop();
+    m_pictureChange = EmapPictureChange(held->Path, target, replacesFormer);
     auto *copy = new KVEmap(*held);
     copy->Name = name;
-    copy->Path = target;
+    copy->Path = m_pictureChange.storedPath();
     emit doneRequest(ResultAccepted, copy);
+}
+
+EmapPictureChange Widget_AddEmap::takePictureChange()
+{
+    return std::exchange(m_pictureChange, EmapPictureChange());
 }

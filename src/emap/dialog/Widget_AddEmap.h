@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmapPictureChange.h"
 #include "Widget_DialogBase.h"
 
 #include <QList>
@@ -33,6 +34,9 @@ public:
     void chooseFiles(const QStringList &files);
     // The model whose names a new map must not take; the registry's unless set.
     void setMapsModel(KVEMapsModel *model) { m_model = model; }
+    // The picture change the modify form handed back a map for, to be finished once the map is
+    // stored or dropped when it is not; the caller owns it from then on.
+    EmapPictureChange takePictureChange();
     // The last input hint shown at a field, for automated runs.
     QString lastHint() const { return m_lastHint; }
 
@@ -52,9 +56,9 @@ private:
     void setupForm();
     void hint(QLineEdit *field, int textId);
     void hintWords(QLineEdit *field, const QString &words);
-    // Hints at the name field and true where the name is empty, NameRules refuses it or a map
-    // other than the one of `ownId` holds it.
-    bool refusesName(const QString &name, qint64 ownId = -1);
+    // Hints at the name field and true where the name is empty, NameRules refuses it or, unless
+    // it is the map's own stored name (`ownName`), a map other than the one of `ownId` holds it.
+    bool refusesName(const QString &name, qint64 ownId = -1, bool ownName = false);
     // Hints at the name field and true where a map other than the one of `ownId` holds it.
     bool refusesTakenName(const QString &name, qint64 ownId);
 
@@ -68,4 +72,5 @@ private:
     QPushButton *m_ok = nullptr;
     QPushButton *m_cancel = nullptr;
     QString m_lastHint;
+    EmapPictureChange m_pictureChange;
 };

@@ -1,5 +1,7 @@
 #include "KVEmapPreview.h"
 
+#include "EmapPictureChange.h"
+
 #include "Dialog_Base.h"
 #include "EmapDialogRunner.h"
 #include "EmapFiles.h"
@@ -293,10 +295,16 @@ void KVEmapPreview::deleteSelectedEmap()
     KVRegistryNotices::showTextId(469);
 }
 
-bool KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
+bool KVEmapPreview::refreshModifiedEmap(KVEmap *emap, EmapPictureChange *picture)
 {
-    if (!emap || !m_model || !mayChangeMaps())
+    // A change not stored leaves the map its picture and drops the copy made for it.
+    const auto notStored = [picture] {
+        if (picture)
+            picture->drop();
         return false;
+    };
+    if (!emap || !m_model || !mayChangeMaps())
+        return notStored();
     makeWaiting();
     QString formerPath;
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
@@ -304,7 +312,9 @@ bool KVEmapPreview::refreshModifiedEmap(KVEmap *emap)
             formerPath = w->emap()->Path;
     }
     if (!m_model->modifyEmap(emap))
-        return false;
+        return notStored();
+    if (picture)
+        picture->finish();
     for (KVEmapShowWidget *w : std::as_const(m_thumbnails)) {
         if (w->emap() && w->emap()->ID == emap->ID) {
             // The thumbnail of a replaced picture is of no further use.

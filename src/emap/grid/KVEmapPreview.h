@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+class EmapPictureChange;
 class KVEMapsModel;
 class KVEmap;
 class KVEmapForwordAndBackup;
@@ -42,8 +43,9 @@ public:
     // Deletes the selected map with its picture; the page asks the operator first.
     void deleteSelectedEmap();
     // Stores the values of a map the map dialog changed and refreshes its thumbnails; false
-    // when nothing was stored.
-    bool refreshModifiedEmap(KVEmap *emap);
+    // when nothing was stored. The dialog's change of the map's picture, if any, is finished
+    // once the map is stored (before its thumbnail is made) and dropped when it is not.
+    bool refreshModifiedEmap(KVEmap *emap, EmapPictureChange *picture = nullptr);
     // Makes the thumbnail of the map the selected one (none when no thumbnail shows it).
     void selectEmap(int emapId);
 

@@ -103,7 +103,9 @@ bool KVEMapsModel::modifyEmap(const KVEmap *emap)
     for (KVEmap *held : std::as_const(m_emaps)) {
         if (held->ID != emap->ID)
             continue;
-        if (containsEmapName(emap->Name, emap->ID)) {
+        // Maps stored by earlier versions may share a name: one that keeps its own is stored.
+        if (!NameRules::sameName(held->Name, emap->Name)
+            && containsEmapName(emap->Name, emap->ID)) {
             KVRegistryNotices::showTextId(TextNameTaken);
             return false;
         }

@@ -21,8 +21,9 @@ public:
     // a name another map holds is refused (text 831), the record gone too.
     bool addEmap(KVEmap *emap);
     // Stores the values of the held map with the same ID and copies them into it (its IsOpen
-    // stays). No such map: false, silently; a name another map holds: text 831, false; a failed
-    // store: text 453, false.
+    // stays). No such map: false, silently; a changed name another map holds: text 831, false
+    // (a map keeping its own name is stored, whoever else holds it); a failed store: text 453,
+    // false.
     bool modifyEmap(const KVEmap *emap);
     // Takes the record out; from then on it belongs to the caller. No database work.
     bool removeEmap(KVEmap *emap);

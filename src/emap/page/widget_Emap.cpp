@@ -528,15 +528,19 @@ void widget_Emap::modifyEmapResponse()
         if (!label)
             return;
     }
-    Dialog_Base dialog(new Widget_AddEmap(label, this), getText(1373));
+    auto *form = new Widget_AddEmap(label, this);
+    Dialog_Base dialog(form, getText(1373));
     dialog.activateWindow();
     const int result = EmapDialogRunner::run(&dialog);
     auto *edited = dynamic_cast<KVEmap *>(dialog.resultObject());
+    EmapPictureChange picture = form->takePictureChange();
     // The grid stores the change first, from wherever it was made: it renews the thumbnail
-    // and drops the former picture's while the held record still names that picture.
-    if (result == 1 && edited && m_grid->refreshModifiedEmap(edited) && !grid
+    // and drops the former picture's while the held record still names that picture. The
+    // former picture itself is given up only once the change is stored.
+    if (result == 1 && edited && m_grid->refreshModifiedEmap(edited, &picture) && !grid
         && !m_editor->isHidden())
         m_editor->reloadEmap(edited);
+    picture.drop();
     delete edited;
 }
 

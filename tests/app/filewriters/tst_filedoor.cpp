@@ -248,6 +248,8 @@ private slots:
     void setAsideNeverReplaces();
     void everySetAsideKeepsWhatIsThere_data();
     void everySetAsideKeepsWhatIsThere();
+    void aMadeFileIsRemovedOnlyWhileItIsThatFile_data();
+    void aMadeFileIsRemovedOnlyWhileItIsThatFile();
 };
 
 void TstFileDoor::hostilePlaces_data()
@@ -695,6 +697,49 @@ void TstFileDoor::everySetAsideKeepsWhatIsThere()
         QCOMPARE(entryAt(kept), QStringLiteral("the client's own file"));
         QVERIFY(!after.contains("vexa.db"));
     }
+}
+
+void TstFileDoor::aMadeFileIsRemovedOnlyWhileItIsThatFile_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<int>("refusal");
+    QTest::newRow("the file made") << "" << 0;
+    QTest::newRow("another file took its name") << "file" << int(KVFileDoor::NotTheFileMade);
+    QTest::newRow("a link took its name") << "link" << int(KVFileDoor::LinkAtName);
+    QTest::newRow("gone") << "gone" << int(ENOENT);
+}
+
+// A copy the client no longer needs is removed while its name still leads to the very file
+// made; whatever took the name meanwhile stays, and so does what a link leads to.
+void TstFileDoor::aMadeFileIsRemovedOnlyWhileItIsThatFile()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(int, refusal);
+    QTemporaryDir home;
+    const QString copy = home.filePath("plan (1).png");
+    const QString other = home.filePath("other");
+    writeTestFile(copy, "the client's copy");
+    writeTestFile(other, "the operator's file");
+    const KVFileDoor::FileIdentity made = KVFileDoor::identityOf(copy);
+    QVERIFY(made.isValid());
+    QCOMPARE(KVFileDoor::identityOf(other) == made, false);
+    // Put in its place in one step while both exist: never the made file's inode again.
+    if (meanwhile == "file")
+        QVERIFY(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(copy).constData()) == 0);
+    else if (meanwhile == "link")
+        QVERIFY(QFile::remove(copy) && QFile::link(other, copy));
+    else if (meanwhile == "gone")
+        QVERIFY(QFile::remove(copy));
+    int error = -1;
+    QCOMPARE(KVFileDoor::removeMadeFile(copy, made, &error), refusal == 0);
+    QCOMPARE(error, refusal);
+    const bool stays = refusal != 0 && refusal != ENOENT;
+    QCOMPARE(QFileInfo(copy).isSymLink() || QFileInfo::exists(copy), stays);
+    if (meanwhile == "file")
+        QCOMPARE(entryAt(copy), QStringLiteral("the operator's file"));
+    if (meanwhile == "link")
+        QCOMPARE(entryAt(other), QStringLiteral("the operator's file"));
 }
 
 QTEST_MAIN(TstFileDoor)

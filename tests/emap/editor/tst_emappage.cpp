@@ -21,6 +21,10 @@ private slots:
     void onlyTheEmapRightStoresAMapsView();
     void deletingAChannelsLastMapClearsItsMark();
     void modifyingFromTheEditorRenewsTheThumbnail();
+    void aChangeNotStoredKeepsTheMapsPicture_data();
+    void aChangeNotStoredKeepsTheMapsPicture();
+    void aMapKeepsTheNameItShares_data();
+    void aMapKeepsTheNameItShares();
     void theModeIsSignedInWords();
     void hotSpotsNameTheirDeviceAndChannel();
     void namesShowWholeUnderAnIconThatStays_data();
@@ -283,6 +287,148 @@ void tst_EmapPage::modifyingFromTheEditorRenewsTheThumbnail()
     QTRY_COMPARE(shownColour(), QColor(Qt::red));
     // The former picture's thumbnail goes with it.
     QVERIFY(!QFileInfo::exists(EmapThumbnailCache::entryFor(former, QSize(200, 200))));
+}
+
+void tst_EmapPage::aChangeNotStoredKeepsTheMapsPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("renameFails");
+    QTest::newRow("renamed, the store refuses") << "wing" << true << false;
+    QTest::newRow("its name kept, the store refuses") << "floor" << true << false;
+    QTest::newRow("its name kept, stored") << "floor" << false << false;
+    QTest::newRow("its name kept, stored, the copy kept from its place")
+        << "floor" << false << true;
+}
+
+namespace {
+int refusedRename(int, const char *, int, const char *, unsigned)
+{
+    errno = EIO;
+    return -1;
+}
+} // namespace
+
+// The map's picture is given up only once the change is stored: a store that fails leaves the
+// map its picture and no copy behind; a stored one puts the new picture under the map's name.
+void tst_EmapPage::aChangeNotStoredKeepsTheMapsPicture()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    QFETCH(bool, renameFails);
+    const QString source = picture(QStringLiteral("floor.png"), QSize(80, 60), Qt::darkCyan);
+    const QString former = EmapFiles::folder() + QStringLiteral("floor.png");
+    QCOMPARE(EmapFiles::copyPicture(source, former), EmapFiles::CopyResult::Copied);
+    auto *map = new KVEmap(QStringLiteral("floor"), former);
+    QVERIFY(Model_ServiceLocator::getEMapsModel()->addEmap(map));
+    const QString replacement = picture(QStringLiteral("wing.png"), QSize(80, 60), Qt::red);
+
+    widget_Emap page(nullptr);
+    page.resize(900, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    KVEmapShowWidget *thumbnail = page.grid()->thumbnails().value(0);
+    QVERIFY(thumbnail);
+    const auto shownColour = [thumbnail] {
+        const QImage shown = thumbnail->picLable()->pixmap().toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.rect().center());
+    };
+    QTRY_COMPARE(shownColour(), QColor(Qt::darkCyan));
+    page.grid()->selectEmap(int(map->ID));
+    if (refused)
+        QVERIFY(EmapTestEnv::exec("CREATE TRIGGER NoChange BEFORE UPDATE ON TEmap "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = qobject_cast<Widget_AddEmap *>(dialog->contentWidget());
+        if (!form)
+            return -1;
+        form->nameEdit()->setText(name);
+        form->pathEdit()->setText(replacement);
+        form->okButton()->click();
+        return dialog->result();
+    });
+    if (renameFails)
+        KVFileDoor::setRenamer(&refusedRename);
+    page.toolButton("m_pEditMap")->click();
+    KVFileDoor::setRenamer(nullptr);
+
+    // A copy that cannot take the former's place leaves the map its picture, and says so.
+    const QStringList said = refused       ? QStringList({getText(453)})
+                             : renameFails ? QStringList({getText(835)})
+                                           : QStringList();
+    QCOMPARE(m_toasts, said);
+    QCOMPARE(map->Path, former);
+    QCOMPARE(map->Name, refused ? QStringLiteral("floor") : name);
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE ID = ? AND Path = ?", {map->ID, former}),
+             qint64(1));
+    QCOMPARE(QDir(EmapFiles::folder()).entryList(QDir::Files), QStringList({"floor.png"}));
+    const QColor kept = refused || renameFails ? QColor(Qt::darkCyan) : QColor(Qt::red);
+    const EmapFiles::MapPicture opened = EmapFiles::loadPicture(map->Path, QSize(), nullptr);
+    QVERIFY(!opened.picture.isNull());
+    QCOMPARE(opened.picture.pixelColor(opened.picture.rect().center()), kept);
+    QTRY_COMPARE(shownColour(), kept);
+}
+
+void tst_EmapPage::aMapKeepsTheNameItShares_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("its own name") << "Lobby" << true;
+    QTest::newRow("its own name spelt apart") << "Lob by" << true;
+    QTest::newRow("a third map's name") << "Hall" << false;
+    QTest::newRow("a third map's name spelt apart") << "Ha ll" << false;
+}
+
+// Maps stored by earlier versions may share a name: one keeping its own has its picture
+// changed through the dialog; only a changed name must be free.
+void tst_EmapPage::aMapKeepsTheNameItShares()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, stored);
+    const QString source = picture(QStringLiteral("lobby.png"), QSize(80, 60), Qt::darkCyan);
+    const QString former = EmapFiles::folder() + QStringLiteral("Lobby.png");
+    QCOMPARE(EmapFiles::copyPicture(source, former), EmapFiles::CopyResult::Copied);
+    const qint64 lobbyId = ModelTestEnv::insertRow(
+        "INSERT INTO TEmap (Name, Path) VALUES ('Lobby', ?)", {former});
+    for (const char *other : {"Lobby", "Hall"})
+        ModelTestEnv::insertRow("INSERT INTO TEmap (Name, Path) VALUES (?, ?)",
+                                {QString::fromLatin1(other), source});
+    KVEMapsModel *model = Model_ServiceLocator::getEMapsModel();
+    model->loadEmaps();
+    QCOMPARE(model->emaps().size(), 3);
+    const QString replacement = picture(QStringLiteral("wing.png"), QSize(80, 60), Qt::red);
+
+    widget_Emap page(nullptr);
+    page.resize(900, 700);
+    page.grid()->selectEmap(int(lobbyId));
+    QString hint;
+    EmapDialogRunner::setRunner([&](Dialog_Base *dialog) {
+        auto *form = qobject_cast<Widget_AddEmap *>(dialog->contentWidget());
+        if (!form)
+            return -1;
+        form->nameEdit()->setText(name);
+        form->pathEdit()->setText(replacement);
+        form->okButton()->click();
+        hint = form->lastHint();
+        return dialog->result();
+    });
+    page.toolButton("m_pEditMap")->click();
+
+    QCOMPARE(hint, stored ? QString() : getText(831));
+    QCOMPARE(m_toasts, QStringList());
+    QSqlQuery row = ModelTestEnv::query("SELECT Path FROM TEmap WHERE ID = ?", {lobbyId});
+    QVERIFY(row.next());
+    const QString path = row.value(0).toString();
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE ID = ? AND Name = ?",
+                    {lobbyId, stored ? name : QStringLiteral("Lobby")}),
+             qint64(1));
+    if (stored) {
+        QVERIFY(QFileInfo::exists(path));
+        const EmapFiles::MapPicture opened = EmapFiles::loadPicture(path, QSize(), nullptr);
+        QCOMPARE(opened.picture.pixelColor(opened.picture.rect().center()), QColor(Qt::red));
+    }
+    // Refused before anything was copied; stored, the former picture gone: one picture.
+    QCOMPARE(QDir(EmapFiles::folder()).entryList(QDir::Files).size(), 1);
 }
 
 void tst_EmapPage::theModeIsSignedInWords()

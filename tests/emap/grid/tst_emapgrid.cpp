@@ -455,12 +455,18 @@ void tst_EmapGrid::modifyForms()
         form.okButton()->click();
         QCOMPARE(done.size(), 1);
         std::unique_ptr<KVEmap> result(resultOf(done));
-        // The same name and suffix: the new picture takes the former file's place.
+        // The same name and suffix: the new picture takes the former file's place, once the
+        // change is stored; until then it waits under a free name.
         QCOMPARE(result->Path, former);
+        QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Hall (1).png", "Hall.png"}));
+        QCOMPARE(contents(former), contents(plan));
+        EmapPictureChange change = form.takePictureChange();
+        QVERIFY(m_model->modifyEmap(result.get())); // as the page stores it
+        QVERIFY(change.finish());
         QCOMPARE(contents(former), contents(other));
         QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Hall.png"}));
     }
-    // A new picture under a new name: copied first, then the former one goes.
+    // A new picture under a new name: copied first, the former one gone once stored.
     {
         Widget_AddEmap form(&label);
         QSignalSpy done(&form, &Widget_AddEmap::doneRequest);
@@ -470,8 +476,11 @@ void tst_EmapGrid::modifyForms()
         QCOMPARE(done.size(), 1);
         std::unique_ptr<KVEmap> result(resultOf(done));
         QCOMPARE(result->Path, EmapFiles::folder() + QStringLiteral("Annex.png"));
-        QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Annex.png"}));
+        QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Annex.png", "Hall.png"}));
+        EmapPictureChange change = form.takePictureChange();
         QVERIFY(m_model->modifyEmap(result.get())); // as the page stores it
+        QVERIFY(change.finish());
+        QCOMPARE(filesBelow(EmapFiles::folder()), QStringList({"Annex.png"}));
     }
     // A picture that cannot be read changes nothing.
     {

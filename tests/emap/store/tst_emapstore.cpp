@@ -100,6 +100,8 @@ private slots:
     void deletingAMapReportsItsOnlyChannels();
     void modelLookupsAndModify();
     void theModelKeepsMapNamesApart();
+    void aMapKeepsTheNameItShares_data();
+    void aMapKeepsTheNameItShares();
     void history_data();
     void history();
     void startUpInstallsThePopupAndTheAction();
@@ -442,6 +444,41 @@ void tst_EmapStore::theModelKeepsMapNamesApart()
         QVERIFY(model.modifyEmap(&renamed));
         QCOMPARE(hall->Name, renamed.Name);
     }
+}
+
+void tst_EmapStore::aMapKeepsTheNameItShares_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("its own name") << "Lobby" << true;
+    QTest::newRow("its own name spelt apart") << "Lob by" << true;
+    QTest::newRow("a third map's name") << "Hall" << false;
+    QTest::newRow("a third map's name spelt apart") << "Ha ll" << false;
+}
+
+// Maps stored by earlier versions may share a name: one keeping its own is stored with its
+// other changes, and only a changed name must be free.
+void tst_EmapStore::aMapKeepsTheNameItShares()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, stored);
+    const qint64 lobbyId = addMap(QStringLiteral("Lobby"));
+    addMap(QStringLiteral("Lobby"));
+    addMap(QStringLiteral("Hall"));
+    KVEMapsModel model;
+    KVEmap *lobby = nullptr;
+    for (KVEmap *m : model.emaps())
+        lobby = m->ID == lobbyId ? m : lobby;
+    QVERIFY(lobby);
+    KVEmap changed(*lobby);
+    changed.Name = name;
+    changed.Path = QStringLiteral("/maps/new plan.png");
+    QCOMPARE(model.modifyEmap(&changed), stored);
+    QCOMPARE(lobby->Path, stored ? changed.Path : QStringLiteral("/maps/Lobby"));
+    QCOMPARE(scalar("SELECT COUNT(*) FROM TEmap WHERE ID = ? AND Name = ? AND Path = ?",
+                    {lobbyId, stored ? name : QStringLiteral("Lobby"), lobby->Path}),
+             qint64(1));
+    QCOMPARE(m_toasts, stored ? QStringList() : QStringList({getText(831)}));
 }
 
 void tst_EmapStore::history_data()
