@@ -363,7 +363,8 @@ void tst_EmapPage::aChangeNotStoredKeepsTheMapsPicture()
              qint64(1));
     QCOMPARE(QDir(EmapFiles::folder()).entryList(QDir::Files), QStringList({"floor.png"}));
     const QColor kept = refused || renameFails ? QColor(Qt::darkCyan) : QColor(Qt::red);
-    const EmapFiles::MapPicture opened = EmapFiles::loadPicture(map->Path, QSize(), nullptr);
+    EmapFiles::MapPicture opened;
+    QVERIFY(EmapFiles::loadPicture(map->Path, QSize(), nullptr, &opened));
     QVERIFY(!opened.picture.isNull());
     QCOMPARE(opened.picture.pixelColor(opened.picture.rect().center()), kept);
     QTRY_COMPARE(shownColour(), kept);
@@ -424,7 +425,8 @@ void tst_EmapPage::aMapKeepsTheNameItShares()
              qint64(1));
     if (stored) {
         QVERIFY(QFileInfo::exists(path));
-        const EmapFiles::MapPicture opened = EmapFiles::loadPicture(path, QSize(), nullptr);
+        EmapFiles::MapPicture opened;
+        QVERIFY(EmapFiles::loadPicture(path, QSize(), nullptr, &opened));
         QCOMPARE(opened.picture.pixelColor(opened.picture.rect().center()), QColor(Qt::red));
     }
     // Refused before anything was copied; stored, the former picture gone: one picture.
