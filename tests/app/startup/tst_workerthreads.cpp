@@ -1,3 +1,4 @@
+#include "SelfChild.h"
 #include "WorkerThreadSet.h"
 
 #include <QAtomicInt>
@@ -213,23 +214,12 @@ int runStuckChild(int argc, char **argv)
 // second start's call and never answers it.
 void TstWorkerThreads::aThreadThatNeverReturnsEndsTheProcessWhole()
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kStuckChild), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QFileInfo(QString::fromLocal8Bit(__FILE__)).completeBaseName()});
-    child.start();
-    QVERIFY(child.waitForStarted(kTestWaitMs));
-    const bool ended = child.waitForFinished(kTestWaitMs);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(kTestWaitMs);
-    }
-    const QByteArray err = child.readAllStandardError();
-    QVERIFY2(ended, err.right(2000).constData());
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), kStuckExitCode);
+    const SelfChild child = SelfChild::run(kStuckChild, __FILE__);
+    QVERIFY(child.started);
+    const QByteArray err = child.err;
+    QVERIFY2(child.ended, err.right(2000).constData());
+    QCOMPARE(child.status, QProcess::NormalExit);
+    QCOMPARE(child.exitCode, kStuckExitCode);
     QVERIFY2(err.contains("the end waits for it"), err.right(2000).constData());
     QVERIFY2(err.contains("the process ends without its teardown"), err.right(2000).constData());
 }

@@ -12,6 +12,7 @@
 #include "KVGroupDevice.h"
 #include "KVGroupsModel.h"
 #include "DayListStore.h"
+#include "SelfChild.h"
 #include "LocalFileSpan.h"
 #include "KVPictureView.h"
 #include "KVUser.h"
@@ -846,25 +847,13 @@ int runStuckCopyChild(int argc, char **argv)
 // ends the process past its bound. Before, the window's thread waited for the read for ever.
 void TestFileManager::aDialogGoesPastACopyThatNeverReturns()
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kStuckCopyChild), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QFileInfo(QString::fromLocal8Bit(__FILE__)).completeBaseName()});
-    child.start();
-    QVERIFY(child.waitForStarted(kTestWaitMs));
-    const bool ended = child.waitForFinished(kTestWaitMs);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(kTestWaitMs);
-    }
-    const QByteArray out = child.readAllStandardOutput();
-    const QByteArray err = child.readAllStandardError().right(2000);
-    QVERIFY2(out.contains("in the read"), (out + err).constData());
-    QVERIFY2(out.contains("dialog gone"), (out + err).constData());
-    QVERIFY2(ended, err.constData());
-    QCOMPARE(child.exitCode(), kStuckCopyEnd);
+    const SelfChild child = SelfChild::run(kStuckCopyChild, __FILE__);
+    QVERIFY(child.started);
+    const QByteArray err = child.err.right(2000);
+    QVERIFY2(child.out.contains("in the read"), (child.out + err).constData());
+    QVERIFY2(child.out.contains("dialog gone"), (child.out + err).constData());
+    QVERIFY2(child.ended, err.constData());
+    QCOMPARE(child.exitCode, kStuckCopyEnd);
 }
 
 int main(int argc, char **argv)
