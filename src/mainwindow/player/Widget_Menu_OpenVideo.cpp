@@ -104,7 +104,11 @@ Widget_Menu_OpenVideo::Widget_Menu_OpenVideo(void *data, QWidget *parent)
     connect(m_pSlider, &QSlider::sliderPressed, this, &Widget_Menu_OpenVideo::videoSliderPressed);
     connect(m_pSlider, &QSlider::sliderReleased, this,
             &Widget_Menu_OpenVideo::videoSliderReleased);
-    connect(m_pList, &QListWidget::doubleClicked, this, &Widget_Menu_OpenVideo::itemDoubleClicked);
+    // Played after the list's signal is over: the play's check serves the window's events and
+    // the player may be closed meanwhile, while the list's handling of the click goes on after
+    // its signal.
+    connect(m_pList, &QListWidget::doubleClicked, this, &Widget_Menu_OpenVideo::itemDoubleClicked,
+            Qt::QueuedConnection);
     connect(button("playBtn"), &QToolButton::clicked, this, [this]() { play(); });
     connect(button("pauseBtn"), &QToolButton::clicked, this, &Widget_Menu_OpenVideo::pause);
     connect(button("stopBtn"), &QToolButton::clicked, this, &Widget_Menu_OpenVideo::stop);

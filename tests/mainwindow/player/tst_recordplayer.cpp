@@ -14,6 +14,9 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
+#include <QListWidget>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSlider>
@@ -68,6 +71,7 @@ private slots:
     void refusesWhatIsNoRecordFile_data();
     void refusesWhatIsNoRecordFile();
     void closedWhileItsFileIsChecked();
+    void closedWhileADoubleClickedFileIsChecked();
 
 private:
     // Opens the file and waits until its first picture is on the surface.
@@ -320,6 +324,32 @@ void TstRecordPlayer::closedWhileItsFileIsChecked()
     QVERIFY(close.closed);
     QVERIFY(!watched);
     QVERIFY(journalArgs(QStringLiteral("StartLocalPlayHandle")).isEmpty());
+}
+
+// A row played again by a double click, the player closed while its file is checked: the
+// list's own handling of the click goes on after its signal, on a list that must still be
+// there (a double click is pressed twice before the toolkit calls it one).
+void TstRecordPlayer::closedWhileADoubleClickedFileIsChecked()
+{
+    auto *player = new Widget_Menu_OpenVideo(nullptr, nullptr);
+    const QPointer<Widget_Menu_OpenVideo> watched(player);
+    player->resize(900, 600);
+    player->show();
+    QVERIFY(QTest::qWaitForWindowExposed(player));
+    player->openFile(m_path, 0);
+    QVERIFY(player->isOpen());
+    player->findChild<QPushButton *>(QStringLiteral("showOrHideBtn"))->click();
+    QListWidget *list = player->list();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->count(), 1);
+    QWidget *rows = list->viewport();
+    const QPoint at = list->visualItemRect(list->item(0)).center();
+    QTest::mouseClick(rows, Qt::LeftButton, {}, at);
+    CloseInWait close(player);
+    QTest::mousePress(rows, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(rows, Qt::LeftButton, {}, at);
+    QTRY_VERIFY(close.closed);
+    QVERIFY(!watched);
 }
 
 QTEST_MAIN(TstRecordPlayer)
