@@ -6,6 +6,8 @@
 #include "ValueRules.h"
 #include "IPCAddQuick.h"
 #include "FrameTexts.h"
+#include <QScopeGuard>
+#include "TestLanguageFile.h"
 #include "IPCEdit.h"
 #include "IPCamera.h"
 #include "IpChannelRules.h"
@@ -81,7 +83,7 @@ private slots:
     void editRefusesInItsOwnLine_data();
     void editRefusesInItsOwnLine();
     void editWithoutChangeSendsTheRowAsItCame();
-    void editSaysANameCutAtTheCamerasLimit();
+    void editSaysATextCutAtTheCamerasLimit();
     void editOfRowWithoutAddressAsksForIt();
     void refusedWriteIsReported();
     void removeCheckedRows();
@@ -500,27 +502,44 @@ void tst_IpChannelPage::editWithoutChangeSendsTheRowAsItCame()
 // A camera row of the default fleet whose address is empty: OK asks for the address (its line
 // and the hint at the address field say what it wants) and sends nothing; with an address
 // typed in, the row is written.
-// The dialog, and the tip at its field, are gone once the row is written: the channel name
-// typed past the camera's 35 characters is said in the frame's status line with the save.
-void tst_IpChannelPage::editSaysANameCutAtTheCamerasLimit()
+// The dialog, and the tip at its field, are gone once the row is written: a text typed past
+// the camera's 35 characters is said in the frame's status line with the save.
+void tst_IpChannelPage::editSaysATextCutAtTheCamerasLimit()
 {
+    // The sentences with their places, the rest of the texts numbered as before.
+    TestLanguageFile::load(ModelTestEnv::tempDir().filePath(QStringLiteral("cut.xml")),
+                           [](int n) {
+                               return n == 5555   ? QStringLiteral("t5555 %1 \"%2\" %3")
+                                      : n == 5557 ? QStringLiteral("t5557 %1 %2")
+                                                  : QStringLiteral("t%1").arg(n);
+                           });
+    const auto numbered = qScopeGuard([] { ConfigTestEnv::loadNumberedTexts(); });
     setCamera(kCampusNvr64, 20, "10.9.9.20");
     IPCamera *page = openPage(kCampusNvr64);
     QVERIFY(page);
-    const QString typed = QStringLiteral("Front Door of the north warehouse, gate 2");
-    answerDialog([&typed](QWidget *content) {
+    const QString typed = QStringLiteral("operator-of-the-north-warehouse-gate-2");
+    const QString password = QStringLiteral("Secret-of-the-north-warehouse-gate-2-and-more");
+    answerDialog([&](QWidget *content) {
         auto *edit = qobject_cast<IPCEdit *>(content);
         QVERIFY(edit);
-        typeInto(edit->aliasEdit(), typed);
-        QCOMPARE(edit->aliasEdit()->text(), typed.left(35));
+        typeInto(edit->userEdit(), typed);
+        QCOMPARE(edit->userEdit()->text(), typed.left(35));
+        typeInto(edit->passwordEdit(), password);
+        QCOMPARE(edit->passwordEdit()->text(), password.left(35));
         edit->okButton()->click();
     });
     page->OnCellClicked(20, 3);
     const ByteRecord sent =
         ByteRecord::fromBytes(KVSimFleet::instance()->lastSet(kCampusNvr64, ParamId));
-    QCOMPARE(sent.text(Alias, TextWidth), typed.left(35));
+    QCOMPARE(sent.text(User, TextWidth), typed.left(35));
+    QCOMPARE(sent.text(Password, TextWidth), password.left(35));
+    // The account's name with what it keeps; the password said cut, never shown.
     const QString said = m_fixture.frame()->statusText();
-    QVERIFY2(said.startsWith(FrameTexts::saveDone() + QStringLiteral(" t5555")), qPrintable(said));
+    QVERIFY2(said.startsWith(FrameTexts::saveDone() + QStringLiteral(" t5555 t45 \"")
+                             + typed.left(35) + QStringLiteral("\"")),
+             qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral(" t5557 t46 ")), qPrintable(said));
+    QVERIFY2(!said.contains(password.left(8)), qPrintable(said));
 }
 
 void tst_IpChannelPage::editOfRowWithoutAddressAsksForIt()

@@ -11,6 +11,8 @@ namespace {
 // "%1 was saved as "%2". %3", and the field named where the page shows no label for it.
 constexpr int SavedAsTextId = 5555;
 constexpr int UnnamedFieldTextId = 5556;
+// "%1 was saved shorter than it was typed. %2": a password's kept text is never shown.
+constexpr int SecretSavedTextId = 5557;
 
 } // namespace
 
@@ -25,10 +27,13 @@ QString said(const QWidget *page)
         const QString reason = TypedText::cutReason(edit);
         if (reason.isEmpty())
             continue;
-        const QString label = FieldLabel::of(edit);
-        sentences << getText(SavedAsTextId)
-                         .arg(label.isEmpty() ? getText(UnnamedFieldTextId) : label,
-                              edit->text(), reason);
+        QString label = FieldLabel::of(edit);
+        if (label.isEmpty())
+            label = getText(UnnamedFieldTextId);
+        if (edit->echoMode() == QLineEdit::Normal)
+            sentences << getText(SavedAsTextId).arg(label, edit->text(), reason);
+        else
+            sentences << getText(SecretSavedTextId).arg(label, reason);
     }
     return sentences.join(QLatin1Char(' '));
 }

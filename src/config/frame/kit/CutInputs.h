@@ -11,7 +11,7 @@ class QWidget;
 namespace CutInputs {
 
 // A sentence for each text input under `page` whose last edit lost what did not fit: its
-// label, the text it keeps and the limit it met. Empty when none was cut.
+// label, the text it keeps (never a password's) and the limit it met. Empty when none was cut.
 QString said(const QWidget *page);
 // The cuts under `page` are told: the next Save does not say them again.
 void forget(QWidget *page);

@@ -26,7 +26,6 @@ public:
     void setChannelList(const QList<ByteRecord> &records) { m_records = records; }
 
     QLineEdit *channelEdit() const { return m_pEditChannel; }
-    QLineEdit *aliasEdit() const { return m_pEditChAlias; }
     QLineEdit *addressEdit() const { return m_pEditIP; }
     QLineEdit *maskEdit() const { return m_pEditNetmask; }
     QLineEdit *portEdit() const { return m_pEditPort; }

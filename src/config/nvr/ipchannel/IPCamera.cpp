@@ -359,8 +359,8 @@ void IPCamera::tableReponse(OPERATION_FLAG flag, int nRow)
     }
 }
 
-// The dialog and its tips are gone once the row is written: a name cut at the camera's
-// limit is said where the frame says what was saved.
+// The dialog and its tips are gone once the row is written: a text cut at the camera's limit
+// is said where the frame says what was saved.
 void IPCamera::sayCuts(const QString &cut)
 {
     if (cut.isEmpty())
