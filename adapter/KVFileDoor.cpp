@@ -775,6 +775,31 @@ QString setAsideUnderFreeName(const QString &from, const QString &to,
     return QString();
 }
 
+namespace {
+
+// The identity of the user's own regular file at `name` in the folder, never through a link.
+// Empty with *error: errno when the drive refused the look, else why what is there is none
+// (LinkAtName, ...).
+FileIdentity identityAt(int folderFd, const QByteArray &name, int *error)
+{
+    struct stat st;
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        *error = errno;
+        return {};
+    }
+    if ((*error = ownFileRefusal(st)) != 0)
+        return {};
+    FileIdentity id{quint64(st.st_dev), quint64(st.st_ino)};
+    struct statx sx;
+    if (::statx(folderFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                STATX_BTIME | STATX_INO, &sx) == 0
+        && (sx.stx_mask & STATX_BTIME) && sx.stx_ino == st.st_ino)
+        id.birthNs = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+    return id;
+}
+
+} // namespace
+
 FileIdentity identityOf(const QString &path)
 {
     int error = 0;
@@ -783,12 +808,9 @@ FileIdentity identityOf(const QString &path)
     const int folderFd = openFolderOf(path, &name, &error);
     if (folderFd < 0)
         return {};
-    struct stat st;
-    FileIdentity id;
-    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        error = errno;
-    else if (ownFileRefusal(st) == 0)
-        id = {quint64(st.st_dev), quint64(st.st_ino)};
+    // What is at the name (a link, another's file) is the caller's to judge; the step says
+    // only a refusal of the drive.
+    const FileIdentity id = identityAt(folderFd, name, &error);
     ::close(folderFd);
     return id;
 }
@@ -803,14 +825,11 @@ bool removeMadeFile(const QString &path, const FileIdentity &made, int *error)
     const int folderFd = openFolderOf(path, &name, &why);
     if (folderFd < 0)
         return false;
-    struct stat st;
     if (name.isEmpty() || !made.isValid())
         why = ENOENT;
-    else if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        why = errno;
-    else if (const int refusal = ownFileRefusal(st))
-        why = refusal;
-    else if (FileIdentity{quint64(st.st_dev), quint64(st.st_ino)} != made)
+    else if (const FileIdentity there = identityAt(folderFd, name, &why); why != 0)
+        ;
+    else if (there != made)
         why = NotTheFileMade;
     // Unlinked in the folder looked at, by the name looked at: the folder is the client's own
     // (openFolder), so no one else can put another file under that name meanwhile.

@@ -132,15 +132,20 @@ bool setAside(const QString &from, const QString &to, int *error);
 QString setAsideUnderFreeName(const QString &from, const QString &to,
                               const std::function<QString(int)> &nextName, int *error);
 
-// Which file a name led to when the client made it: its drive and inode (0, 0: none).
+// Which file a name led to when the client made it: its drive and inode (0, 0: none), and its
+// birth where the drive keeps it. Most drives give a removed file's inode to the next file made,
+// so a file made later at the name has the same number but never the same birth.
 struct FileIdentity
 {
     quint64 device = 0;
     quint64 inode = 0;
+    // Nanoseconds since the epoch; -1 where the drive keeps no birth.
+    qint64 birthNs = -1;
     bool isValid() const { return device != 0 || inode != 0; }
     bool operator==(const FileIdentity &o) const
     {
-        return device == o.device && inode == o.inode;
+        return device == o.device && inode == o.inode
+            && (birthNs < 0 || o.birthNs < 0 || birthNs == o.birthNs);
     }
     bool operator!=(const FileIdentity &o) const { return !(*this == o); }
 };

@@ -707,6 +707,8 @@ void TstFileDoor::aMadeFileIsRemovedOnlyWhileItIsThatFile_data()
     QTest::newRow("another file took its name") << "file" << int(KVFileDoor::NotTheFileMade);
     QTest::newRow("a link took its name") << "link" << int(KVFileDoor::LinkAtName);
     QTest::newRow("gone") << "gone" << int(ENOENT);
+    QTest::newRow("a file made at its name after it went")
+        << "reborn" << int(KVFileDoor::NotTheFileMade);
 }
 
 // A copy the client no longer needs is removed while its name still leads to the very file
@@ -731,12 +733,25 @@ void TstFileDoor::aMadeFileIsRemovedOnlyWhileItIsThatFile()
         QVERIFY(QFile::remove(copy) && QFile::link(other, copy));
     else if (meanwhile == "gone")
         QVERIFY(QFile::remove(copy));
+    if (meanwhile == "reborn") {
+        // Most drives give a removed file's number to the next file made: the operator's file
+        // at the copy's name then has the copy's drive and inode, never its birth.
+        bool sameNumber = false;
+        for (int k = 0; k < 50 && !sameNumber; ++k) {
+            QVERIFY(QFile::remove(copy));
+            writeTestFile(copy, "the operator's file");
+            sameNumber = QFileInfo(copy).exists()
+                         && KVFileDoor::identityOf(copy).inode == made.inode;
+        }
+        if (!sameNumber)
+            QSKIP("this drive gave the removed copy's number to no file made at its name");
+    }
     int error = -1;
     QCOMPARE(KVFileDoor::removeMadeFile(copy, made, &error), refusal == 0);
     QCOMPARE(error, refusal);
     const bool stays = refusal != 0 && refusal != ENOENT;
     QCOMPARE(QFileInfo(copy).isSymLink() || QFileInfo::exists(copy), stays);
-    if (meanwhile == "file")
+    if (meanwhile == "file" || meanwhile == "reborn")
         QCOMPARE(entryAt(copy), QStringLiteral("the operator's file"));
     if (meanwhile == "link")
         QCOMPARE(entryAt(other), QStringLiteral("the operator's file"));
