@@ -789,13 +789,8 @@ FileIdentity identityAt(int folderFd, const QByteArray &name, int *error)
     }
     if ((*error = ownFileRefusal(st)) != 0)
         return {};
-    FileIdentity id{quint64(st.st_dev), quint64(st.st_ino)};
-    struct statx sx;
-    if (::statx(folderFd, name.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                STATX_BTIME | STATX_INO, &sx) == 0
-        && (sx.stx_mask & STATX_BTIME) && sx.stx_ino == st.st_ino)
-        id.birthNs = qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
-    return id;
+    return {quint64(st.st_dev), quint64(st.st_ino),
+            KVPartialJournal::birthNs(folderFd, name.constData())};
 }
 
 } // namespace

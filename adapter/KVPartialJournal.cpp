@@ -55,12 +55,10 @@ struct Entry
 // put at a leftover's name has the leftover's number, never its birth.
 QByteArray birthOf(int fd)
 {
-    struct statx st;
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BTIME, &st) != 0
-        || !(st.stx_mask & STATX_BTIME))
-        return QByteArray();
-    return QByteArray::number(qint64(st.stx_btime.tv_sec)) + '.'
-           + QByteArray::number(st.stx_btime.tv_nsec);
+    const qint64 ns = KVPartialJournal::birthNs(fd, "");
+    return ns < 0 ? QByteArray()
+                  : QByteArray::number(ns / 1000000000) + '.'
+                        + QByteArray::number(ns % 1000000000);
 }
 
 // The journal of the folder, the user's own regular file, never through a link. -1 with errno
@@ -343,6 +341,15 @@ int tidy(int folderFd, QStringList *removed, int *error)
     if (why == 0)
         why = writeError;
     return count;
+}
+
+qint64 birthNs(int fd, const char *name)
+{
+    struct statx sx;
+    const int flags = AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT | (*name ? 0 : AT_EMPTY_PATH);
+    if (::statx(fd, name, flags, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME))
+        return -1;
+    return qint64(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
 }
 
 } // namespace KVPartialJournal

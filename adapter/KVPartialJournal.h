@@ -32,5 +32,8 @@ bool made(int folderFd, const QByteArray &name, int copyFd, const QString &targe
 int tidy(int folderFd, QStringList *removed = nullptr, int *error = nullptr);
 // Whether the folder holds a journal at all (one look, no read).
 bool present(int folderFd);
+// When the file at `name` in the folder (an empty name: the open file `fd` itself) was made, in
+// nanoseconds since the epoch, never through a link; -1 where the drive keeps no birth.
+qint64 birthNs(int fd, const char *name);
 
 } // namespace KVPartialJournal
